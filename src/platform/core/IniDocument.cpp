@@ -1,0 +1,187 @@
+#include "platform/core/IniDocument.h"
+
+#include "platform/core/TextConv.h"
+#include "platform/core/Files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace platform {
+
+namespace {
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    return text;
+}
+
+// The key of a "key=value" line, or nothing for a line without "=".
+std::string_view LineKey(std::string_view line, bool& hasEquals)
+{
+    const auto eq = line.find('=');
+    hasEquals = eq != std::string_view::npos;
+    return hasEquals ? line.substr(0, eq) : std::string_view{};
+}
+
+} // namespace
+
+IniDocument::IniDocument(std::string fileName) : fileName_(std::move(fileName))
+{
+    if (FileExists(fileName_)) SetText(ReadWholeFile(fileName_));
+}
+
+const IniDocument::Section* IniDocument::FindSection(std::string_view name) const
+{
+    for (auto it = sections_.rbegin(); it != sections_.rend(); ++it)
+        if (SameText(it->name, name)) return &*it;
+    return nullptr;
+}
+
+IniDocument::Section* IniDocument::FindSection(std::string_view name)
+{
+    return const_cast<Section*>(static_cast<const IniDocument*>(this)->FindSection(name));
+}
+
+int IniDocument::FindKey(const Section& section, std::string_view key)
+{
+    for (int i = static_cast<int>(section.lines.size()) - 1; i >= 0; --i) {
+        bool hasEquals = false;
+        const auto lineKey = LineKey(section.lines[i], hasEquals);
+        if (hasEquals && SameText(lineKey, key)) return i;
+    }
+    return -1;
+}
+
+std::string IniDocument::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue) const
+{
+    const Section* s = FindSection(section);
+    if (!s) return std::string(defaultValue);
+    const int i = FindKey(*s, key);
+    if (i < 0) return std::string(defaultValue);
+    const std::string& line = s->lines[i];
+    return line.substr(line.find('=') + 1);
+}
+
+void IniDocument::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    Section* s = FindSection(section);
+    if (!s) {
+        sections_.push_back(Section{std::string(section), {}});
+        s = &sections_.back();
+    }
+    std::string line = std::string(key) + "=" + std::string(value);
+    const int i = FindKey(*s, key);
+    if (i >= 0)
+        s->lines[i] = std::move(line);
+    else
+        s->lines.push_back(std::move(line));
+}
+
+int32_t IniDocument::ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const
+{
+    const std::string text = ReadString(section, key, "");
+    if (text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        return StrToIntDef("$" + text.substr(2), defaultValue);
+    return StrToIntDef(text, defaultValue);
+}
+
+void IniDocument::WriteInteger(std::string_view section, std::string_view key, int32_t value)
+{
+    WriteString(section, key, IntToStr(value));
+}
+
+bool IniDocument::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void IniDocument::WriteBool(std::string_view section, std::string_view key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}
+
+bool IniDocument::SectionExists(std::string_view section) const
+{
+    const Section* s = FindSection(section);
+    return s && !s->lines.empty();
+}
+
+bool IniDocument::ValueExists(std::string_view section, std::string_view key) const
+{
+    const Section* s = FindSection(section);
+    return s && FindKey(*s, key) >= 0;
+}
+
+void IniDocument::Rename(std::string fileName, bool reload)
+{
+    if (reload) {
+        // Read first, so that a file that cannot be read leaves the content.
+        std::string text;
+        const bool exists = FileExists(fileName);
+        fileName_ = std::move(fileName);
+        if (exists) text = ReadWholeFile(fileName_);
+        SetText(text);
+    } else {
+        fileName_ = std::move(fileName);
+    }
+}
+
+void IniDocument::UpdateFile() const
+{
+    std::ofstream out(fileName_, std::ios::binary | std::ios::trunc);
+    if (!out) throw EFileError("Cannot create file \"" + fileName_ + "\". " + std::strerror(errno));
+    out << ToText();
+    out.close();
+    if (!out) throw EFileError("Cannot create file \"" + fileName_ + "\". " + std::strerror(errno));
+}
+
+std::string IniDocument::ToText() const
+{
+    std::string text;
+    for (const Section& s : sections_) {
+        text += "[" + s.name + "]\r\n";
+        for (const std::string& line : s.lines) text += line + "\r\n";
+        text += "\r\n";
+    }
+    return text;
+}
+
+void IniDocument::SetText(std::string_view text)
+{
+    sections_.clear();
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+
+    Section* current = nullptr;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string line = Trim(text.substr(pos, end - pos));
+        // CR LF, a lone CR and a lone LF each end one line.
+        pos = end + 1;
+        if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+
+        if (line.empty() || line[0] == ';') continue;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            sections_.push_back(Section{Trim(std::string_view(line).substr(1, line.size() - 2)), {}});
+            current = &sections_.back();
+            continue;
+        }
+        if (!current) continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            current->lines.push_back(line);
+        else
+            current->lines.push_back(Trim(std::string_view(line).substr(0, eq)) + "=" +
+                                     Trim(std::string_view(line).substr(eq + 1)));
+    }
+}
+
+} // namespace platform

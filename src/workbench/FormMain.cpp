@@ -1,0 +1,118 @@
+// The main window's life: construction, create, show, destroy and "Close".
+
+#include "workbench/UnitMain.h"
+
+#include "workbench/UnitAbout.h"
+#include "workbench/UnitDebugWindow.h"
+
+#include "platform/qt/Application.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <filesystem>
+
+TFormMain* FormMain = nullptr;
+
+TFormMain::TFormMain(QWidget* owner)
+    : QMainWindow(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    FormMain = this;
+    setObjectName(QStringLiteral("FormMain"));
+    CreateMenu();
+    CreateControls();
+    WireEvents();
+    // Client area 1020 x 591 below the menu; the border is fixed.
+    setFixedSize(1020, 591 + MainMenu1->sizeHint().height());
+
+    Config.reset();
+
+    platform::Guarded([this] { FormCreate(this); });
+}
+
+TFormMain::~TFormMain()
+{
+    platform::Guarded([this] { FormDestroy(this); });
+    if (FormMain == this) FormMain = nullptr;
+}
+
+void TFormMain::FormCreate(QObject*)
+{
+    // The start-up file is named like the program, with the extension ".INI".
+    std::filesystem::path file = platform::Application::Instance().ExeName();
+    file.replace_extension(".INI");
+    try {
+        Config = std::make_unique<platform::IniDocument>(file.string());
+    } catch (const std::exception& e) {
+        // A start-up file that cannot be read: say so and start with an
+        // empty model, so that the model is never missing.
+        Config = std::make_unique<platform::IniDocument>();
+        Config->Rename(file.string(), false);
+        throw;
+    }
+}
+
+void TFormMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (shown_ || event->spontaneous()) return;
+    shown_ = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    platform::Guarded([this] { FormShow(this); });
+}
+
+void TFormMain::FormShow(QObject*)
+{
+    StatusBar1->SetPanelText(0, "Port closed");
+
+    // The progress bar lies over status panel 4.
+    ProgressBar1->setParent(StatusBar1);
+    int left = 2;
+    for (int i = 0; i < 4; ++i) left += StatusBar1->PanelWidth(i);
+    ProgressBar1->setGeometry(left, 2, StatusBar1->PanelWidth(4), StatusBar1->height() - 4);
+    ProgressBar1->setVisible(false);
+
+    ToolButton4Click(this);
+    for (const char* key : {"1", "2", "3", "4"}) ComboBoxTasteAuswahl->addItem(QString::fromLatin1(key));
+    ComboBoxTasteAuswahl->setCurrentIndex(-1);
+    ComboBoxAddrChange(this);
+}
+
+void TFormMain::FormDestroy(QObject*)
+{
+    Config.reset();
+}
+
+void TFormMain::Close1Click(QObject*)
+{
+    close();
+}
+
+void TFormMain::closeEvent(QCloseEvent* event)
+{
+    // Closing the main window ends the program; a handler still pumping
+    // messages sees the terminating state and runs to its end.
+    platform::Application::Instance().Terminate();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TFormMain::ToolButton9Click(QObject*)
+{
+    FormDebugWindow->show();
+    FormDebugWindow->raise();
+    FormDebugWindow->activateWindow();
+}
+
+void TFormMain::About1Click(QObject*)
+{
+    FormAbout->exec();
+}

@@ -1,0 +1,47 @@
+// "Save to File" and "Load from File": the configuration model and its file.
+
+#include "workbench/UnitMain.h"
+
+#include "platform/core/TextConv.h"
+#include "platform/qt/Latin1.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+
+void TFormMain::ToolButton2Click(QObject*)
+{
+    if (!SaveDialog1.Execute()) return;
+    Config->WriteString("System", "RemoteId", platform::FromQ(EditCurrentRemoteId->text()));
+    Config->Rename(SaveDialog1.FileName, false);
+    Config->UpdateFile();
+}
+
+void TFormMain::ToolButton5Click(QObject*)
+{
+    if (!OpenDialog1.Execute()) return;
+    Config->Rename(OpenDialog1.FileName, true);
+
+    ProgressBar1->setValue(0);
+    ProgressBar1->setVisible(true);
+    EditCurrentRemoteId->setText(platform::ToQ(Config->ReadString("System", "RemoteId", "")));
+
+    for (int a = 0; a < 64; ++a) {
+        ProgressBar1->setValue(a * 100 / 64);
+        const QString t = platform::ToQ(platform::IntToStr(a));
+        if (Config->ReadBool("Device" + platform::IntToStr(a), "present", false)) {
+            if (ComboBoxDaliDevices->findText(t, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+                ComboBoxDaliDevices->addItem(t);
+        } else {
+            for (int i = 0; i < ComboBoxDaliDevices->count();) {
+                if (ComboBoxDaliDevices->itemText(i) == t)
+                    ComboBoxDaliDevices->removeItem(i);
+                else
+                    ++i;
+            }
+        }
+    }
+
+    ProgressBar1->setVisible(false);
+    ProgressBar1->setValue(0);
+}

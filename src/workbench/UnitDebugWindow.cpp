@@ -1,0 +1,85 @@
+#include "workbench/UnitDebugWindow.h"
+
+#include "platform/qt/Application.h"
+#include "platform/qt/Latin1.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TFormDebugWindow* FormDebugWindow = nullptr;
+
+namespace {
+
+QListWidget* MakeFixedPitchList(QWidget* parent, const char* name)
+{
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPixelSize(12);
+    list->setFont(font);
+    list->setUniformItemSizes(true);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setStyleSheet(QStringLiteral("QListWidget::item { height: 15px; }"));
+    return list;
+}
+
+} // namespace
+
+TFormDebugWindow::TFormDebugWindow(QWidget* owner) : QWidget(owner, Qt::Window)
+{
+    setObjectName(QStringLiteral("FormDebugWindow"));
+    setWindowTitle(QStringLiteral("FormDebugWindow"));
+    resize(900, 640);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolButton1 = new QToolButton(ToolBar1);
+    ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
+    ToolButton1->setText(QStringLiteral("ToolButton1"));
+    ToolBar1->addWidget(ToolButton1);
+    layout->addWidget(ToolBar1);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("EnOceanCommunication"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto* groupLayout = new QVBoxLayout(GroupBox1);
+    groupLayout->setContentsMargins(2, 2, 2, 2);
+    ListBoxEnOceanCommunication = MakeFixedPitchList(GroupBox1, "ListBoxEnOceanCommunication");
+    groupLayout->addWidget(ListBoxEnOceanCommunication);
+    layout->addWidget(GroupBox1, 1);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(218);
+    auto* panelLayout = new QHBoxLayout(Panel1);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+    ListBoxScript = MakeFixedPitchList(Panel1, "ListBoxScript");
+    ListBoxScriptDebugOut = MakeFixedPitchList(Panel1, "ListBoxScriptDebugOut");
+    ListBoxScriptDebugOut->setFixedWidth(220);
+    panelLayout->addWidget(ListBoxScript, 1);
+    panelLayout->addWidget(ListBoxScriptDebugOut);
+    layout->addWidget(Panel1);
+
+    connect(ToolButton1, &QToolButton::clicked, this,
+            [this] { platform::Guarded([this] { ToolButton1Click(ToolButton1); }); });
+}
+
+void TFormDebugWindow::ToolButton1Click(QObject*)
+{
+    ListBoxEnOceanCommunication->clear();
+}
+
+void TFormDebugWindow::AddCommunicationLine(const std::string& line, bool scrollToEnd)
+{
+    ListBoxEnOceanCommunication->addItem(platform::ToQ(line));
+    if (scrollToEnd) ListBoxEnOceanCommunication->scrollToBottom();
+}

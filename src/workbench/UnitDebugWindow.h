@@ -1,0 +1,32 @@
+#pragma once
+// The debug window: radio traffic, log lines and the running script's view.
+
+#include <QWidget>
+
+#include <string>
+
+class QGroupBox;
+class QListWidget;
+class QToolBar;
+class QToolButton;
+
+class TFormDebugWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormDebugWindow(QWidget* owner = nullptr);
+
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* ToolButton1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QListWidget* ListBoxEnOceanCommunication = nullptr;
+    QWidget* Panel1 = nullptr;
+    QListWidget* ListBoxScript = nullptr;
+    QListWidget* ListBoxScriptDebugOut = nullptr;
+
+    void ToolButton1Click(QObject* Sender);
+
+    // Adds a line to the traffic list, optionally scrolled to the end.
+    void AddCommunicationLine(const std::string& line, bool scrollToEnd = true);
+};
+
+extern TFormDebugWindow* FormDebugWindow;

@@ -1,0 +1,292 @@
+#pragma once
+// The main window: the object on which the whole tool lives. Its members keep
+// the names of the window's design; handlers read the controls, call the
+// core, and write the controls.
+
+#include "platform/core/IniDocument.h"
+#include "platform/qt/Dialogs.h"
+#include "platform/qt/StatusBar.h"
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+class TFormMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFormMain(QWidget* owner = nullptr);
+    ~TFormMain() override;
+
+    // --- controls and components of the window's design ---
+    QWidget* ControlBar1 = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    QComboBox* ComboBoxComPort = nullptr;
+    QAction* ToolButton3 = nullptr;  // separator
+    QToolButton* ToolButton1 = nullptr;
+    QToolButton* ToolButton4 = nullptr;
+    QToolButton* ToolButton2 = nullptr;
+    QToolButton* ToolButton5 = nullptr;
+    QToolButton* ToolButton6 = nullptr;
+    QToolButton* ToolButton7 = nullptr;
+    QToolButton* ToolButton9 = nullptr;
+    QLabel* Image2 = nullptr;
+
+    QGroupBox* GroupBoxRemoteDevices = nullptr;
+    QListWidget* ListBoxKnownRemotes = nullptr;
+    QGroupBox* GroupBox9 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLineEdit* EditCurrentRemoteId = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* Button8 = nullptr;
+    QLabel* Label25 = nullptr;
+    QProgressBar* ProgressBar2 = nullptr;
+
+    QGroupBox* GroupBoxDevice = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
+    QLabel* Label23 = nullptr;
+    QComboBox* ComboBoxDaliDevices = nullptr;
+    QGroupBox* GroupBox5 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button7 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QComboBox* ComboBoxGroup = nullptr;
+    QPushButton* ButtonShowCurrentGroup = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QComboBox* ComboBoxScene = nullptr;
+    QLabel* Label11 = nullptr;
+    QLineEdit* EditSzenenWert = nullptr;
+    QLabel* LabelSceneValuePercent = nullptr;
+    QSlider* TrackBarSceneLevel = nullptr;
+    QPushButton* ButtonStoreScene = nullptr;
+
+    QGroupBox* GroupBox7 = nullptr;
+    QLabel* Label22 = nullptr;
+    QComboBox* ComboBoxAddr = nullptr;
+    QComboBox* ComboBoxCmd = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QGroupBox* GroupBox4 = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* ComboBoxEintrag1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* ComboBoxTasteAuswahl = nullptr;
+    QPushButton* ButtonNextButtonKey = nullptr;
+    QPushButton* ButtonTestButtonfunktion = nullptr;
+    QPushButton* ButtonSendTaster = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QListWidget* ListBoxKnownButtons = nullptr;
+    QGroupBox* GroupBox10 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLineEdit* EditCurrentButtonId = nullptr;
+    QLabel* Label26 = nullptr;
+    QProgressBar* ProgressBar3 = nullptr;
+    QGroupBox* GroupBox6 = nullptr;
+    QLabel* Label3 = nullptr;
+    QComboBox* ComboBoxEintrag2 = nullptr;
+    QLabel* Label10 = nullptr;
+    QComboBox* ComboBoxZeit = nullptr;
+    QLabel* Label6 = nullptr;
+    QComboBox* ComboBoxQuelle1 = nullptr;
+    QLabel* Label8 = nullptr;
+    QComboBox* ComboBoxQuelle2 = nullptr;
+    QLabel* Label12 = nullptr;
+    QComboBox* ComboBoxQuelle3 = nullptr;
+    QPushButton* ButtonSendTimer = nullptr;
+    QGroupBox* GroupBox11 = nullptr;
+    QLabel* Label27 = nullptr;
+    QComboBox* ComboBoxStartupTimerEntry = nullptr;
+    QLabel* Label28 = nullptr;
+    QComboBox* ComboBoxStartupZeit = nullptr;
+    QPushButton* Button9 = nullptr;
+
+    QGroupBox* GroupBox8 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* Label13 = nullptr;
+    QLabel* Label14 = nullptr;
+    QLabel* Label15 = nullptr;
+    QLabel* Label16 = nullptr;
+    QLabel* Label17 = nullptr;
+    QLineEdit* EditPowerOnLevel = nullptr;
+    QLineEdit* EditSysFailureLevel = nullptr;
+    QLineEdit* EditMinLevel = nullptr;
+    QLineEdit* EditMaxLevel = nullptr;
+    QLineEdit* EditFadeTime = nullptr;
+    QLineEdit* EditFadeRate = nullptr;
+    QLabel* LabelPowerOnLevel = nullptr;
+    QLabel* LabelSysFailureLevel = nullptr;
+    QLabel* LabelMinLevel = nullptr;
+    QLabel* LabelMaxLevel = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button6 = nullptr;
+
+    QGroupBox* GroupBoxSensor = nullptr;
+    QToolButton* SpeedButton6 = nullptr;
+    QToolButton* SpeedButton4 = nullptr;
+    QToolButton* SpeedButton5 = nullptr;
+    QLabel* Label24 = nullptr;
+    QComboBox* ComboBoxSensor = nullptr;
+    QLabel* Label19 = nullptr;
+    QComboBox* ComboBoxActionOnMovement = nullptr;
+    QLabel* Label18 = nullptr;
+    QComboBox* ComboBoxZeitSensor = nullptr;
+    QLabel* Label20 = nullptr;
+    QComboBox* ComboBoxActionAfterMovementTime = nullptr;
+    QLabel* Label21 = nullptr;
+    QComboBox* ComboBoxMovementAddr = nullptr;
+    QPushButton* Button10 = nullptr;
+    QPushButton* Button11 = nullptr;
+    QPushButton* Button12 = nullptr;
+
+    platform::PanelStatusBar* StatusBar1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* ButtonLoadR58Settings = nullptr;
+
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    platform::FileDialog SaveDialog1;
+    platform::FileDialog OpenDialog1;
+    std::vector<QIcon> ImageList1;
+
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* Programm1 = nullptr;
+    QAction* Close1 = nullptr;
+    QMenu* Communication1 = nullptr;
+    QAction* ScanCOmPorts1 = nullptr;
+    QAction* OpenClosePort1 = nullptr;
+    QMenu* System1 = nullptr;
+    QAction* SavetoFile1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* LoadfromFile1 = nullptr;
+    QAction* WriteConfigurationtodevices1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* ResetSystembacktofactorydefault1 = nullptr;
+    QAction* N4 = nullptr;
+    QAction* ResetEnOceanconfiguration1 = nullptr;
+    QMenu* EnOceanUSBinterface1 = nullptr;
+    QAction* ChangeID1 = nullptr;
+    QAction* ResetInterface1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* ShowDebugwindow1 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* About1 = nullptr;
+
+    // --- event handlers (each also callable as an operation with the window as sender) ---
+    void FormCreate(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void FormDestroy(QObject* Sender);
+    void Close1Click(QObject* Sender);
+    void Timer1Timer(QObject* Sender);
+    void Timer2Timer(QObject* Sender);
+    void ToolButton1Click(QObject* Sender);
+    void ToolButton4Click(QObject* Sender);
+    void ToolButton2Click(QObject* Sender);
+    void ToolButton5Click(QObject* Sender);
+    void ToolButton6Click(QObject* Sender);
+    void ToolButton7Click(QObject* Sender);
+    void ToolButton9Click(QObject* Sender);
+    void About1Click(QObject* Sender);
+    void ChangeID1Click(QObject* Sender);
+    void ResetInterface1Click(QObject* Sender);
+    void ResetEnOceanconfiguration1Click(QObject* Sender);
+    void ListBoxKnownRemotesClick(QObject* Sender);
+    void EditCurrentRemoteIdChange(QObject* Sender);
+    void Button4Click(QObject* Sender);
+    void Button5Click(QObject* Sender);
+    void Button8Click(QObject* Sender);
+    void Button1Click(QObject* Sender);
+    void Button3Click(QObject* Sender);
+    void Button7Click(QObject* Sender);
+    void ButtonShowCurrentGroupClick(QObject* Sender);
+    void SpeedButton1Click(QObject* Sender);
+    void SpeedButton2Click(QObject* Sender);
+    void SpeedButton3Click(QObject* Sender);
+    void SpeedButton4Click(QObject* Sender);
+    void SpeedButton6Click(QObject* Sender);
+    void ComboBoxDaliDevicesClick(QObject* Sender);
+    void RadioGroup1Click(QObject* Sender);
+    void ComboBoxSceneClick(QObject* Sender);
+    void EditSzenenWertChange(QObject* Sender);
+    void EditSzenenWertKeyUp(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void TrackBarSceneLevelChange(QObject* Sender);
+    void ButtonStoreSceneClick(QObject* Sender);
+    void EditPowerOnLevelChange(QObject* Sender);
+    void EditSysFailureLevelChange(QObject* Sender);
+    void EditMinLevelChange(QObject* Sender);
+    void EditMaxLevelChange(QObject* Sender);
+    void EditPowerOnLevelKeyUp(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void EditSysFailureLevelKeyUp(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void EditMinLevelKeyUp(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void EditMaxLevelKeyUp(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void EditFadeTimeKeyUp(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void EditFadeRateKeyUp(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void Button2Click(QObject* Sender);
+    void Button6Click(QObject* Sender);
+    void ComboBoxAddrChange(QObject* Sender);
+    void ButtonTestButtonfunktionClick(QObject* Sender);
+    void ButtonLoadR58SettingsClick(QObject* Sender);
+    void ComboBoxEintrag1Change(QObject* Sender);
+    void ButtonSendTasterClick(QObject* Sender);
+    void ButtonNextButtonKeyClick(QObject* Sender);
+    void ListBoxKnownButtonsClick(QObject* Sender);
+    void EditCurrentButtonIdChange(QObject* Sender);
+    void ComboBoxEintrag2Change(QObject* Sender);
+    void ButtonSendTimerClick(QObject* Sender);
+    void ComboBoxStartupTimerEntryChange(QObject* Sender);
+    void Button9Click(QObject* Sender);
+    void ComboBoxSensorChange(QObject* Sender);
+    void Button10Click(QObject* Sender);
+    void Button11Click(QObject* Sender);
+    void Button12Click(QObject* Sender);
+
+    // The configuration model (read by tests and the script host).
+    platform::IniDocument* ConfigModel() const { return Config.get(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateMenu();
+    void WireEvents();
+
+    // --- private members ---
+    uint32_t PortReadTimeout = 0;
+    uint32_t StickOwnId = 0;
+    uint8_t BaseIdChangePending = 0;
+    int32_t ButtonEntryCount = 0;
+    int32_t TimerEntryCount = 0;
+    int32_t StartupTimerEntryCount = 0;
+    uint8_t ScriptBreakRequested = 0;
+    std::unique_ptr<platform::IniDocument> Config;
+
+    // The number of the COM port opened last.
+    int Tag = 0;
+    bool shown_ = false;
+};
+
+extern TFormMain* FormMain;

@@ -1,0 +1,72 @@
+#include "Fixture.h"
+
+#include "platform/core/Resources.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <fstream>
+
+ScriptedDialogs& TestDialogs()
+{
+    static ScriptedDialogs dialogs;
+    return dialogs;
+}
+
+void Pump(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    } while (timer.elapsed() < milliseconds);
+}
+
+void ToolTest::SetUp()
+{
+    ASSERT_TRUE(tempDir.isValid());
+    dialogs.Reset();
+    auto& app = platform::Application::Instance();
+    app.ResetTerminated();
+    // The program file "lives" in the temporary folder; it must exist for
+    // the version text, so a copy of nothing will do.
+    const std::string exe = TempPath("wireless-config");
+    std::ofstream(exe).put('\0');
+    app.SetExeName(exe);
+    platform::InstallResourceTable(platform::ProgramResources());
+}
+
+void ToolTest::TearDown()
+{
+    StopTool();
+    dialogs.Reset();
+}
+
+void ToolTest::StartTool(bool show)
+{
+    main = std::make_unique<TFormMain>();
+    debug = std::make_unique<TFormDebugWindow>();
+    FormDebugWindow = debug.get();
+    about = std::make_unique<TFormAbout>();
+    FormAbout = about.get();
+    changeId = std::make_unique<TFormChangeId>();
+    FormChangeId = changeId.get();
+    if (show) main->show();
+}
+
+void ToolTest::StopTool()
+{
+    changeId.reset();
+    FormChangeId = nullptr;
+    about.reset();
+    FormAbout = nullptr;
+    debug.reset();
+    FormDebugWindow = nullptr;
+    main.reset();
+}
+
+std::string ToolTest::TempPath(const std::string& name) const
+{
+    return QFile::encodeName(tempDir.filePath(QString::fromStdString(name))).toStdString();
+}

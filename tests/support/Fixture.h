@@ -1,0 +1,42 @@
+#pragma once
+// A started tool: the four windows created as the start-up function does,
+// with scripted dialogs and the program file placed in a temporary folder.
+
+#include "ScriptedDialogs.h"
+
+#include "platform/qt/Application.h"
+#include "workbench/UnitAbout.h"
+#include "workbench/UnitChangeID.h"
+#include "workbench/UnitDebugWindow.h"
+#include "workbench/UnitMain.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+ScriptedDialogs& TestDialogs();
+
+// Pumps events for about the given time.
+void Pump(int milliseconds);
+
+class ToolTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the windows; call after placing a start-up file, if any.
+    void StartTool(bool show = true);
+    void StopTool();
+
+    std::string TempPath(const std::string& name) const;
+    std::string StartupFile() const { return TempPath("wireless-config.INI"); }
+
+    ScriptedDialogs& dialogs = TestDialogs();
+    QTemporaryDir tempDir;
+    std::unique_ptr<TFormMain> main;
+    std::unique_ptr<TFormDebugWindow> debug;
+    std::unique_ptr<TFormAbout> about;
+    std::unique_ptr<TFormChangeId> changeId;
+};

@@ -1,0 +1,183 @@
+#include "platform/core/IniDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::IniDocument;
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/wdc-ini-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string dir;
+};
+
+} // namespace
+
+TEST(IniDocumentRead, ReadingRulesOfTheFileFormat)
+{
+    IniDocument doc;
+    doc.SetText("stray line before any section\r\n"
+                "Key=ignored\n"
+                "; comment\r\n"
+                "   [ Device5 ]  \r\n"
+                "  present = 1  \r"
+                "\r\n"
+                "Group = 3\n"
+                "a line without equals\n"
+                "Szene0==x=y\n"
+                "[DEVICE7]\r\n"
+                "PRESENT=0\r\n"
+                "[Device7]\r\n"
+                "present=2\r\n"
+                "present=5\r\n"
+                "[Cut]\r\n"
+                "Before=NUL\0After=never\r\n");
+    // Section names and keys regardless of case; the last occurrence wins.
+    EXPECT_EQ(doc.ReadString("device5", "PRESENT", "-"), "1");
+    EXPECT_EQ(doc.ReadInteger("Device5", "Group", -1), 3);
+    EXPECT_EQ(doc.ReadString("Device5", "Szene0", "-"), "=x=y");
+    EXPECT_EQ(doc.ReadInteger("Device7", "present", -1), 5);
+    EXPECT_EQ(doc.ReadString("Cut", "Before", "-"), "NUL");
+    EXPECT_FALSE(doc.ValueExists("Cut", "After"));
+    EXPECT_EQ(doc.ReadString("Missing", "Key", "dflt"), "dflt");
+    EXPECT_EQ(doc.ReadString("Device5", "Missing", "dflt"), "dflt");
+
+    // Trimmed, comments and stray lines dropped; a line without "=" kept but no key.
+    EXPECT_EQ(doc.ToText(), "[Device5]\r\npresent=1\r\nGroup=3\r\na line without equals\r\nSzene0==x=y\r\n\r\n"
+                            "[DEVICE7]\r\nPRESENT=0\r\n\r\n"
+                            "[Device7]\r\npresent=2\r\npresent=5\r\n\r\n"
+                            "[Cut]\r\nBefore=NUL\r\n\r\n");
+    EXPECT_FALSE(doc.ValueExists("Device5", "a line without equals"));
+}
+
+TEST(IniDocumentRead, IntegersAndBooleans)
+{
+    IniDocument doc;
+    doc.SetText("[S]\nhex=0x1F\nHEX=0X10\ndollar=$20\nneg=-4\nblank=\nword=true\ntwo=2\nshort=0x\n"
+                "padded= 7\nbad=12a\n");
+    struct Case {
+        const char* key;
+        int32_t expected;
+    } integers[] = {{"hex", 16}, {"dollar", 32}, {"neg", -4}, {"blank", -1}, {"word", -1},
+                    {"two", 2},  {"short", -1},  {"padded", 7}, {"bad", -1}, {"absent", -1}};
+    for (const Case& c : integers) EXPECT_EQ(doc.ReadInteger("S", c.key, -1), c.expected) << c.key;
+
+    EXPECT_TRUE(doc.ReadBool("S", "two", false));    // any number but 0
+    EXPECT_FALSE(doc.ReadBool("S", "word", false));  // "true" is no number
+    EXPECT_FALSE(doc.ReadBool("S", "blank", false));
+    EXPECT_TRUE(doc.ReadBool("S", "absent", true));
+}
+
+TEST(IniDocumentWrite, SectionsAndKeysKeepTheirOrder)
+{
+    IniDocument doc;
+    EXPECT_FALSE(doc.SectionExists("System"));
+    doc.WriteString("System", "RemoteId", "");
+    doc.WriteBool("Device5", "present", true);
+    doc.WriteInteger("Device5", "Group", -2);
+    doc.WriteInteger("device5", "GROUP", 4);  // replaces the line in place
+    doc.WriteString("System", "RemoteId", "0x0184A23F");
+    EXPECT_TRUE(doc.SectionExists("SYSTEM"));
+    EXPECT_TRUE(doc.ValueExists("Device5", "group"));
+    EXPECT_EQ(doc.ToText(), "[System]\r\nRemoteId=0x0184A23F\r\n\r\n[Device5]\r\npresent=1\r\nGROUP=4\r\n\r\n");
+
+    // A section holding only a line without "=" exists, but has no keys.
+    doc.SetText("[Empty]\n[Odd]\njust text\n");
+    EXPECT_FALSE(doc.SectionExists("Empty"));
+    EXPECT_TRUE(doc.SectionExists("Odd"));
+    EXPECT_FALSE(doc.ValueExists("Odd", "just text"));
+}
+
+TEST_F(IniFileTest, SaveThenLoadGivesTheSameModelLineForLine)
+{
+    IniDocument doc;
+    doc.SetText("[System]\nRemoteId=0x01020304\n[Device3]\npresent=1\nSzene4=  120  \nPowerOnLevel=254\n"
+                "[Button0]\nKey=2\nButton=0xFEFFAA01\n");
+    doc.Rename(dir + "/saved.ini", false);
+    doc.UpdateFile();
+    EXPECT_EQ(ReadFile(dir + "/saved.ini"), doc.ToText());
+
+    IniDocument loaded(dir + "/other.ini");  // does not exist: empty
+    EXPECT_TRUE(loaded.Sections().empty());
+    loaded.Rename(dir + "/saved.ini", true);
+    ASSERT_EQ(loaded.Sections().size(), doc.Sections().size());
+    for (size_t i = 0; i < doc.Sections().size(); ++i) {
+        EXPECT_EQ(loaded.Sections()[i].name, doc.Sections()[i].name);
+        EXPECT_EQ(loaded.Sections()[i].lines, doc.Sections()[i].lines);
+    }
+    EXPECT_EQ(loaded.ReadInteger("Device3", "Szene4", 0), 120);
+}
+
+TEST_F(IniFileTest, FilesThatCannotBeReadOrWritten)
+{
+    IniDocument doc;
+    doc.WriteString("System", "RemoteId", "x");
+
+    // Reload from a missing file empties the model.
+    IniDocument reloaded;
+    reloaded.WriteString("A", "b", "c");
+    reloaded.Rename(dir + "/missing.ini", true);
+    EXPECT_TRUE(reloaded.Sections().empty());
+
+    // A folder is no file to write; the model keeps its content and new name.
+    doc.Rename(dir, false);
+    EXPECT_THROW(doc.UpdateFile(), platform::EFileError);
+    EXPECT_EQ(doc.FileName(), dir);
+    EXPECT_EQ(doc.ReadString("System", "RemoteId", ""), "x");
+}
+
+TEST_F(IniFileTest, AFileThatExistsButCannotBeReadRaisesAndKeepsTheModel)
+{
+    const std::string locked = dir + "/locked.ini";
+    WriteFile(locked, "[A]\nb=c\n");
+    chmod(dir.c_str(), 0755);
+    chmod(locked.c_str(), 0);
+    // Root reads everything, so the check runs as an unprivileged user.
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && setuid(65534) != 0) std::_Exit(3);
+            bool raisedOnCreate = false;
+            try {
+                IniDocument doc(locked);
+            } catch (const platform::EFileError&) {
+                raisedOnCreate = true;
+            }
+            IniDocument doc;
+            doc.WriteString("System", "RemoteId", "x");
+            bool raisedOnReload = false;
+            try {
+                doc.Rename(locked, true);
+            } catch (const platform::EFileError&) {
+                raisedOnReload = true;
+            }
+            const bool kept = doc.ReadString("System", "RemoteId", "") == "x";
+            std::_Exit(raisedOnCreate && raisedOnReload && kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

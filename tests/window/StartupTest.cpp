@@ -1,0 +1,156 @@
+// Start-up, the show event, "Close" and the destroy event.
+
+#include "Fixture.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QProgressBar>
+#include <QTimer>
+#include <QGroupBox>
+#include <QAction>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class Startup : public ToolTest {};
+
+} // namespace
+
+TEST_F(Startup, StartupFileIsReadIntoTheModelButNotIntoTheWindow)
+{
+    std::ofstream(StartupFile(), std::ios::binary) << "[Device5]\r\npresent=1\r\n[System]\r\nRemoteId=0x01020304\r\n";
+    StartTool();
+    ASSERT_NE(main->ConfigModel(), nullptr);
+    EXPECT_EQ(main->ConfigModel()->FileName(), StartupFile());
+    EXPECT_TRUE(main->ConfigModel()->ReadBool("Device5", "present", false));
+    EXPECT_EQ(main->EditCurrentRemoteId->text(), "");
+    EXPECT_EQ(main->ComboBoxDaliDevices->count(), 0);
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    // A later save writes them together with the controller's ID.
+    const std::string saved = TempPath("saved.ini");
+    dialogs.fileAnswers.push_back(saved);
+    main->ToolButton2Click(main.get());
+    EXPECT_EQ(ReadFile(saved), "[Device5]\r\npresent=1\r\n\r\n[System]\r\nRemoteId=\r\n\r\n");
+    // Nothing wrote the start-up file.
+    EXPECT_EQ(ReadFile(StartupFile()), "[Device5]\r\npresent=1\r\n[System]\r\nRemoteId=0x01020304\r\n");
+}
+
+TEST_F(Startup, WithoutStartupFileTheModelIsEmpty)
+{
+    StartTool();
+    ASSERT_NE(main->ConfigModel(), nullptr);
+    EXPECT_TRUE(main->ConfigModel()->Sections().empty());
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    const std::string saved = TempPath("first.ini");
+    dialogs.fileAnswers.push_back(saved);
+    main->ToolButton2Click(main.get());
+    EXPECT_EQ(ReadFile(saved), "[System]\r\nRemoteId=\r\n\r\n");
+}
+
+TEST_F(Startup, UnreadableStartupFileIsReportedAndTheModelStartsEmpty)
+{
+    std::ofstream(StartupFile()) << "[A]\nb=c\n";
+    chmod(StartupFile().c_str(), 0);
+    chmod(QFile::encodeName(tempDir.path()).constData(), 0755);
+    // Root reads every file, so the tool starts as an unprivileged user, in a
+    // child process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && setuid(65534) != 0) std::_Exit(3);
+            StartTool();
+            const bool reported = dialogs.boxes.size() == 1 && dialogs.boxes[0].icon == platform::MsgIcon::Error &&
+                                  dialogs.boxes[0].text.find("wireless-config.INI") != std::string::npos;
+            const bool empty = main->ConfigModel() && main->ConfigModel()->Sections().empty();
+            const bool started = main->StatusBar1->PanelText(0) == "Port closed";
+            std::_Exit(reported && empty && started ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Startup, ShowEventState)
+{
+    StartTool();
+    EXPECT_EQ(main->StatusBar1->PanelText(0), "Port closed");
+    EXPECT_TRUE(main->ProgressBar1->isHidden());
+    ASSERT_EQ(main->ComboBoxTasteAuswahl->count(), 4);
+    EXPECT_EQ(main->ComboBoxTasteAuswahl->itemText(3), "4");
+    EXPECT_EQ(main->ComboBoxTasteAuswahl->currentIndex(), -1);
+    EXPECT_TRUE(main->Timer1->isActive());
+    EXPECT_TRUE(main->Timer2->isActive());
+    // The secondary windows exist, hidden.
+    EXPECT_FALSE(debug->isVisible());
+    EXPECT_FALSE(about->isVisible());
+    EXPECT_FALSE(changeId->isVisible());
+    EXPECT_EQ(FormMain, main.get());
+}
+
+TEST_F(Startup, CloseEndsTheProgramWithoutQuestionOrSave)
+{
+    StartTool();
+    main->ConfigModel()->WriteString("System", "RemoteId", "0x01");
+    main->Close1Click(main.get());
+    EXPECT_TRUE(platform::Application::Instance().Terminated());
+    EXPECT_FALSE(main->isVisible());
+    StopTool();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(access(StartupFile().c_str(), F_OK), -1);  // nothing written
+}
+
+TEST_F(Startup, ExceptionInAHandlerIsShownAndTheProgramGoesOn)
+{
+    StartTool();
+    // Saving into a folder that does not exist raises the file-creation error.
+    dialogs.fileAnswers.push_back(TempPath("no/such/folder/x.ini"));
+    main->SavetoFile1->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].caption, "wireless-config");
+    EXPECT_EQ(dialogs.boxes[0].icon, platform::MsgIcon::Error);
+    EXPECT_NE(dialogs.boxes[0].text.find("x.ini"), std::string::npos);
+    // The model already carries the new name and the controller's ID.
+    EXPECT_EQ(main->ConfigModel()->FileName(), TempPath("no/such/folder/x.ini"));
+    EXPECT_TRUE(main->ConfigModel()->ValueExists("System", "RemoteId"));
+    EXPECT_FALSE(platform::Application::Instance().Terminated());
+}
+
+TEST_F(Startup, DebugWindowCollectsLinesWhileHiddenAndClears)
+{
+    StartTool();
+    debug->AddCommunicationLine("3 0x  55 00 01");
+    debug->AddCommunicationLine("sending  0x 55");
+    debug->ListBoxScript->addItem("print(1)");
+    debug->ListBoxScriptDebugOut->addItem("line 1");
+    EXPECT_FALSE(debug->isVisible());
+
+    main->ToolButton9Click(main.get());
+    EXPECT_TRUE(debug->isVisible());
+    EXPECT_EQ(debug->windowTitle(), "FormDebugWindow");
+    EXPECT_EQ(debug->GroupBox1->title(), "EnOceanCommunication");
+    EXPECT_EQ(debug->ToolButton1->text(), "ToolButton1");
+    ASSERT_EQ(debug->ListBoxEnOceanCommunication->count(), 2);
+    EXPECT_EQ(debug->ListBoxEnOceanCommunication->item(0)->text(), "3 0x  55 00 01");
+
+    debug->ToolButton1->click();
+    EXPECT_EQ(debug->ListBoxEnOceanCommunication->count(), 0);
+    EXPECT_EQ(debug->ListBoxScript->count(), 1);
+    EXPECT_EQ(debug->ListBoxScriptDebugOut->count(), 1);
+    debug->ToolButton1->click();  // an empty list stays empty
+    EXPECT_EQ(debug->ListBoxEnOceanCommunication->count(), 0);
+}
