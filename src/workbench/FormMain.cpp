@@ -32,6 +32,8 @@ TFormMain::TFormMain(QWidget* owner)
     // Client area 1020 x 591 below the menu; the border is fixed.
     setFixedSize(1020, 591 + MainMenu1->sizeHint().height());
 
+    EnumeratePorts = [] { return platform::EnumerateSerialPorts(); };
+    ComDevicePath = [](int portNumber) { return platform::DevicePathOfCom(portNumber); };
     Config.reset();
 
     platform::Guarded([this] { FormCreate(this); });
@@ -88,6 +90,7 @@ void TFormMain::FormShow(QObject*)
 
 void TFormMain::FormDestroy(QObject*)
 {
+    ClosePort();
     Config.reset();
 }
 

@@ -2,14 +2,8 @@
 
 #include "workbench/UnitMain.h"
 
-void TFormMain::Timer1Timer(QObject*) {}
-void TFormMain::Timer2Timer(QObject*) {}
-void TFormMain::ToolButton1Click(QObject*) {}
-void TFormMain::ToolButton4Click(QObject*) {}
 void TFormMain::ToolButton6Click(QObject*) {}
 void TFormMain::ToolButton7Click(QObject*) {}
-void TFormMain::ChangeID1Click(QObject*) {}
-void TFormMain::ResetInterface1Click(QObject*) {}
 void TFormMain::ResetEnOceanconfiguration1Click(QObject*) {}
 void TFormMain::ListBoxKnownRemotesClick(QObject*) {}
 void TFormMain::EditCurrentRemoteIdChange(QObject*) {}

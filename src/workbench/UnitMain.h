@@ -3,13 +3,20 @@
 // the names of the window's design; handlers read the controls, call the
 // core, and write the controls.
 
+#include "link/PacketDecoder.h"
+#include "link/RxRing.h"
 #include "platform/core/IniDocument.h"
+#include "platform/core/PortEnumeration.h"
+#include "platform/core/SerialPort.h"
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/StatusBar.h"
 
 #include <QMainWindow>
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <memory>
 #include <string>
 #include <vector>
@@ -261,6 +268,28 @@ public:
     void Button11Click(QObject* Sender);
     void Button12Click(QObject* Sender);
 
+    // --- the link to the stick ---
+    int OpenComPort(int portNumber);
+    std::string GetLastErrorText();
+    void SetReadTimeout(uint32_t milliseconds);
+    int ReadPort(uint32_t waitMs, uint8_t* dest, uint32_t length, uint32_t& received);
+    int WritePort(const uint8_t* bytes, uint32_t length);
+    int WritePort(std::span<const uint8_t> bytes) { return WritePort(bytes.data(), static_cast<uint32_t>(bytes.size())); }
+    void FlushInput();
+    void ClosePort();
+    void SendRadioTelegram(uint8_t length, const uint8_t* payload, uint32_t destinationId);
+    void ProcessReceivedPacket();
+    void HandleRadioTelegram(const enocean::PacketInfo& packet);
+
+    // Where the scan finds the serial ports and the open finds COMn; tests
+    // give the window their own.
+    std::function<std::vector<platform::DeviceProperties>()> EnumeratePorts;
+    std::function<std::string(int)> ComDevicePath;
+
+    bool PortOpen() const { return PortHandle.IsOpen(); }
+    uint32_t OwnId() const { return StickOwnId; }
+    bool BaseIdChangeAwaited() const { return BaseIdChangePending != 0; }
+
     // The configuration model (read by tests and the script host).
     platform::IniDocument* ConfigModel() const { return Config.get(); }
 
@@ -275,7 +304,9 @@ private:
     void WireEvents();
 
     // --- private members ---
+    platform::SerialPort PortHandle;  // the open COM port; closed while no port is open
     uint32_t PortReadTimeout = 0;
+    enocean::RxRing RxBuffer;  // the receive ring
     uint32_t StickOwnId = 0;
     uint8_t BaseIdChangePending = 0;
     int32_t ButtonEntryCount = 0;
@@ -286,7 +317,15 @@ private:
 
     // The number of the COM port opened last.
     int Tag = 0;
+    // The connect watchdog's tick count (the timer's own tag).
+    int Timer2Tag = 0;
     bool shown_ = false;
 };
 
 extern TFormMain* FormMain;
+
+// Program-wide: the last answer-shaped telegram of the selected controller,
+// whether a good one has just arrived, and the count of DALI send attempts.
+extern std::array<uint8_t, 9> AnswerBuffer;
+extern uint8_t AnswerReceived;
+extern uint32_t SendCounter;

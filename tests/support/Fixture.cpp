@@ -23,6 +23,17 @@ void Pump(int milliseconds)
     } while (timer.elapsed() < milliseconds);
 }
 
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
 void ToolTest::SetUp()
 {
     ASSERT_TRUE(tempDir.isValid());
@@ -35,6 +46,10 @@ void ToolTest::SetUp()
     std::ofstream(exe).put('\0');
     app.SetExeName(exe);
     platform::InstallResourceTable(platform::ProgramResources());
+    // Each test is a fresh start of the program.
+    AnswerBuffer = {};
+    AnswerReceived = 0;
+    SendCounter = 0;
 }
 
 void ToolTest::TearDown()
@@ -46,6 +61,11 @@ void ToolTest::TearDown()
 void ToolTest::StartTool(bool show)
 {
     main = std::make_unique<TFormMain>();
+    main->EnumeratePorts = [this] { return ports; };
+    main->ComDevicePath = [this](int portNumber) {
+        const auto it = comPaths.find(portNumber);
+        return it == comPaths.end() ? std::string() : it->second;
+    };
     debug = std::make_unique<TFormDebugWindow>();
     FormDebugWindow = debug.get();
     about = std::make_unique<TFormAbout>();

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -20,6 +22,8 @@ ScriptedDialogs& TestDialogs();
 
 // Pumps events for about the given time.
 void Pump(int milliseconds);
+// Pumps events until the condition holds; false when it did not within the time.
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs);
 
 class ToolTest : public ::testing::Test {
 protected:
@@ -32,6 +36,11 @@ protected:
 
     std::string TempPath(const std::string& name) const;
     std::string StartupFile() const { return TempPath("wireless-config.INI"); }
+
+    // The serial ports the window sees, and the device behind each COM number:
+    // none unless a test gives them, whatever this machine has.
+    std::vector<platform::DeviceProperties> ports;
+    std::map<int, std::string> comPaths;
 
     ScriptedDialogs& dialogs = TestDialogs();
     QTemporaryDir tempDir;

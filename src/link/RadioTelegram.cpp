@@ -1,0 +1,121 @@
+#include "link/RadioTelegram.h"
+
+#include "link/Crc8.h"
+#include "link/Esp3.h"
+
+#include <cstdio>
+
+namespace enocean {
+
+namespace {
+
+uint32_t PeekBigEndian(const RxRing& ring, uint8_t offset)
+{
+    return static_cast<uint32_t>(ring.Peek(offset)) << 24 |
+           static_cast<uint32_t>(ring.Peek(static_cast<uint8_t>(offset + 1))) << 16 |
+           static_cast<uint32_t>(ring.Peek(static_cast<uint8_t>(offset + 2))) << 8 |
+           ring.Peek(static_cast<uint8_t>(offset + 3));
+}
+
+void ClassifyControllerTelegram(const RxRing& ring, uint32_t stickOwnId, uint32_t selectedControllerId,
+                                RadioTelegram& telegram)
+{
+    telegram.senderId = PeekBigEndian(ring, 16);
+    telegram.destinationId = PeekBigEndian(ring, 22);
+    telegram.controllerSignal = SignalBarPosition(ring.Peek(26));
+    const uint8_t p0 = ring.Peek(7);
+    const uint8_t p1 = ring.Peek(8);
+
+    if (telegram.destinationId == stickOwnId && telegram.senderId == selectedControllerId && p0 == 0x00) {
+        telegram.kind = TelegramKind::Answer;
+        telegram.answerCrcOk = ring.ReadBlockCrc(telegram.answer, 7) == telegram.answer[8];
+    } else if (telegram.destinationId == 0xFFFFFFFFu && p0 == 0x06 && p1 == 0x06) {
+        telegram.kind = TelegramKind::Announcement;
+        telegram.idText = IdText(telegram.senderId);
+    } else {
+        telegram.kind = TelegramKind::Controller;
+    }
+}
+
+void ClassifyPushButton(const RxRing& ring, RadioTelegram& telegram)
+{
+    telegram.kind = TelegramKind::PushButton;
+    telegram.buttonSignal = SignalBarPosition(ring.Peek(18));
+    telegram.senderId = PeekBigEndian(ring, 8);
+    telegram.destinationId = PeekBigEndian(ring, 14);
+    telegram.rockerByte = ring.Peek(7);
+    telegram.idText = IdText(telegram.senderId);
+    telegram.keyText = RockerKeyText(telegram.rockerByte);
+    telegram.buttonLine = telegram.idText + " - Key " + telegram.keyText;
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", telegram.rockerByte);
+    telegram.debugLine = "tester " + telegram.idText + " Taste 0x" + hex;
+}
+
+} // namespace
+
+RadioTelegram ClassifyRadioTelegram(const RxRing& ring, const PacketInfo& packet, uint32_t stickOwnId,
+                                    uint32_t selectedControllerId)
+{
+    RadioTelegram telegram;
+    if (packet.type != PacketRadio) return telegram;
+    const uint8_t rorg = ring.Peek(6);
+    if (rorg == RorgManufacturer && packet.dataLength == 15 && packet.optionalLength == 7)
+        ClassifyControllerTelegram(ring, stickOwnId, selectedControllerId, telegram);
+    else if (rorg == RorgRocker && packet.dataLength == 7 && packet.optionalLength == 7)
+        ClassifyPushButton(ring, telegram);
+    return telegram;
+}
+
+int SignalBarPosition(uint8_t signalByte)
+{
+    return signalByte <= 100 ? 100 - signalByte : 0;
+}
+
+std::string RockerKeyText(uint8_t rockerByte)
+{
+    switch (rockerByte & 0xF0) {
+    case 0x10:
+        return "1";
+    case 0x30:
+        return "2";
+    case 0x50:
+        return "3";
+    case 0x70:
+        return "4";
+    default:
+        return "??";
+    }
+}
+
+ListUpdate AnnouncementListUpdate(const std::vector<std::string>& lines, const std::string& idText)
+{
+    ListUpdate update;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == idText) {
+            update.selectIndex = static_cast<int>(i);
+            return update;
+        }
+    }
+    update.append = true;
+    update.text = idText;
+    return update;
+}
+
+ListUpdate ButtonListUpdate(const std::vector<std::string>& lines, const RadioTelegram& telegram)
+{
+    ListUpdate update;
+    update.text = telegram.buttonLine;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].compare(0, 10, telegram.idText) == 0) {
+            update.selectIndex = static_cast<int>(i);
+            // A release keeps the key that was last pressed.
+            if (telegram.rockerByte != 0) update.replaceIndex = static_cast<int>(i);
+            return update;
+        }
+    }
+    update.append = true;
+    return update;
+}
+
+} // namespace enocean

@@ -1,0 +1,52 @@
+#include "SimFixture.h"
+
+#include "link/PortScan.h"
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> values)
+{
+    std::vector<uint8_t> bytes;
+    for (int v : values) bytes.push_back(static_cast<uint8_t>(v));
+    return bytes;
+}
+
+void SimTest::SetUp()
+{
+    ToolTest::SetUp();
+    ASSERT_TRUE(installation.Start()) << installation.Error();
+    installation.With([](sim::Model& model) { model.AddController(ControllerId); });
+    platform::DeviceProperties stick;
+    stick.hardwareId = std::string(enocean::StickHardwareId);
+    stick.friendlyName = "USB Serial Port (COM42)";
+    stick.className = "Ports";
+    stick.devicePath = installation.PortPath();
+    ports = {stick};
+    comPaths[StickPort] = installation.PortPath();
+}
+
+void SimTest::StartAndOpen()
+{
+    StartTool();
+    ASSERT_EQ(main->ComboBoxComPort->currentText(), "COM42");
+    main->ToolButton1->click();
+    ASSERT_TRUE(main->PortOpen());
+}
+
+void SimTest::StartAndConnect()
+{
+    StartAndOpen();
+    ASSERT_TRUE(PumpUntil([&] { return main->OwnId() != 0; }, 3000));
+}
+
+std::vector<std::vector<uint8_t>> SimTest::FramesFromProgram()
+{
+    return installation.With([](sim::Model& model) {
+        std::vector<std::vector<uint8_t>> frames;
+        for (const auto& packet : model.stick.received) frames.push_back(sim::EncodeEsp3(packet));
+        return frames;
+    });
+}
+
+size_t SimTest::PacketsFromProgram()
+{
+    return installation.With([](sim::Model& model) { return model.stick.received.size(); });
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The tool started against a simulated installation on a pseudo-terminal,
+// listed as the stick's port COM42.
+
+#include "Fixture.h"
+
+#include "sim/Esp3.h"
+#include "sim/Installation.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QToolButton>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class SimTest : public ToolTest {
+protected:
+    static constexpr int StickPort = 42;
+    static constexpr uint32_t ControllerId = 0x01A2B3C4;
+
+    void SetUp() override;
+
+    // Starts the tool and opens COM42 with the tool button.
+    void StartAndOpen();
+    // ... and waits for the stick's ID in status panel 1.
+    void StartAndConnect();
+
+    // Every packet the stick got from the program, as whole frames.
+    std::vector<std::vector<uint8_t>> FramesFromProgram();
+    size_t PacketsFromProgram();
+
+    sim::Installation installation;
+};
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> values);

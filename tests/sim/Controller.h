@@ -1,0 +1,62 @@
+#pragma once
+// A wireless DALI controller: takes 9-byte radio payloads addressed to its ID, puts DALI command
+// messages on its bus and answers each with the frame echoed, a status and a value; keeps every
+// configuration message so tests can read them back.
+
+#include "sim/DaliBus.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace sim {
+
+using Payload = std::array<uint8_t, 9>;
+
+// Payload byte 0 of the messages a controller knows.
+enum MessageType : uint8_t {
+    kDaliCommand = 0x00,
+    kButtonEntry = 0x02,
+    kAnnouncement = 0x06,
+    kTimerEntry = 0x0A,
+    kSensorConfig = 0x0B,
+    kStartupTimer = 0x0C,
+};
+
+// Status byte of an answer.
+enum AnswerStatus : uint8_t {
+    kBackwardFrame = 1, // byte 7 holds the answer
+    kSentNoAnswerExpected = 2,
+    kNoAnswer = 3,
+    kCollision = 4, // several units answered at once
+};
+
+// Sets byte 8 to the CRC-8 of bytes 0 to 7.
+void SealPayload(Payload& p);
+bool PayloadCrcOk(const Payload& p);
+
+class Controller {
+  public:
+    explicit Controller(uint32_t id, uint32_t seed = 1) : id(id), bus(seed) {}
+
+    uint32_t id;
+    // Signal strength at the stick, as a positive number of -dBm.
+    uint8_t signal = 60;
+    DaliBus bus;
+
+    std::vector<Payload> commands;       // every DALI command message taken
+    std::vector<Payload> configMessages; // types 0x02, 0x0A, 0x0B, 0x0C, in arrival order
+    std::vector<Payload> otherMessages;  // any other type
+    size_t badPayloads = 0;              // dropped for a wrong payload CRC
+
+    // One received payload; the answer to send back, if any.
+    std::optional<Payload> Receive(const Payload& payload, double timeMs);
+
+    Payload Announcement() const;
+
+    // Configuration messages of one type, for tests.
+    std::vector<Payload> ConfigMessages(uint8_t type) const;
+};
+
+} // namespace sim
