@@ -35,6 +35,8 @@ TFormMain::TFormMain(QWidget* owner)
     EnumeratePorts = [] { return platform::EnumerateSerialPorts(); };
     ComDevicePath = [](int portNumber) { return platform::DevicePathOfCom(portNumber); };
     Config.reset();
+    DaliCommandList.reset();
+    LoadDaliCommandCatalogue();
 
     platform::Guarded([this] { FormCreate(this); });
 }
@@ -91,6 +93,7 @@ void TFormMain::FormShow(QObject*)
 void TFormMain::FormDestroy(QObject*)
 {
     ClosePort();
+    dali::FreeDaliCommandList(DaliCommandList);
     Config.reset();
 }
 

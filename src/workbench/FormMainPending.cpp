@@ -3,7 +3,6 @@
 #include "workbench/UnitMain.h"
 
 void TFormMain::ToolButton6Click(QObject*) {}
-void TFormMain::ToolButton7Click(QObject*) {}
 void TFormMain::ResetEnOceanconfiguration1Click(QObject*) {}
 void TFormMain::ListBoxKnownRemotesClick(QObject*) {}
 void TFormMain::EditCurrentRemoteIdChange(QObject*) {}
@@ -38,8 +37,6 @@ void TFormMain::EditFadeTimeKeyUp(QObject*, int&, Qt::KeyboardModifiers) {}
 void TFormMain::EditFadeRateKeyUp(QObject*, int&, Qt::KeyboardModifiers) {}
 void TFormMain::Button2Click(QObject*) {}
 void TFormMain::Button6Click(QObject*) {}
-void TFormMain::ComboBoxAddrChange(QObject*) {}
-void TFormMain::ButtonTestButtonfunktionClick(QObject*) {}
 void TFormMain::ButtonLoadR58SettingsClick(QObject*) {}
 void TFormMain::ComboBoxEintrag1Change(QObject*) {}
 void TFormMain::ButtonSendTasterClick(QObject*) {}

@@ -3,6 +3,8 @@
 // the names of the window's design; handlers read the controls, call the
 // core, and write the controls.
 
+#include "dali/DaliCatalogue.h"
+#include "dali/DaliFrame.h"
 #include "link/PacketDecoder.h"
 #include "link/RxRing.h"
 #include "platform/core/IniDocument.h"
@@ -281,6 +283,18 @@ public:
     void ProcessReceivedPacket();
     void HandleRadioTelegram(const enocean::PacketInfo& packet);
 
+    // --- the DALI command layer ---
+    int LoadDaliCommandCatalogue();
+    dali::DaliCMDFrame FindDaliCommand(const std::string& name) const;
+    // Builds the forward frame of a catalogue command for mode 's' (short
+    // address), 'g' (group) or 'b' (broadcast), sends it to the selected
+    // controller and returns what it answered; data -1 means none.
+    dali::DaliSendFrame SendDaliCommand(const std::string& cmd, int32_t data, char mode, int32_t addr, uint8_t flag);
+    void TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t flag);
+    void DaliFrameFromText(uint8_t& addressByte, uint8_t& commandByte, const std::string& addressText,
+                           const std::string& commandText);
+    const dali::DaliCMDListItem* CommandCatalogue() const { return DaliCommandList.get(); }
+
     // Where the scan finds the serial ports and the open finds COMn; tests
     // give the window their own.
     std::function<std::vector<platform::DeviceProperties>()> EnumeratePorts;
@@ -307,6 +321,7 @@ private:
     platform::SerialPort PortHandle;  // the open COM port; closed while no port is open
     uint32_t PortReadTimeout = 0;
     enocean::RxRing RxBuffer;  // the receive ring
+    dali::DaliCMDList DaliCommandList;  // the DALI command catalogue
     uint32_t StickOwnId = 0;
     uint8_t BaseIdChangePending = 0;
     int32_t ButtonEntryCount = 0;

@@ -111,7 +111,8 @@ TEST_F(MainWindowLayout, CaptionsAndTexts)
         int maxLength;  // 0: no limit
         bool readOnly;
     } edits[] = {
-        {"EditCurrentRemoteId", "", 0, false}, {"EditSzenenWert", "N/A", 3, false}, {"Edit4", "00", 2, true},
+        // Edit4 and Edit2 start at "00"; the show event puts the bytes of "All", "Off" in them.
+        {"EditCurrentRemoteId", "", 0, false}, {"EditSzenenWert", "N/A", 3, false}, {"Edit4", "FF", 2, true},
         {"Edit2", "00", 2, true},              {"EditCurrentButtonId", "", 0, false},
         {"EditPowerOnLevel", "254", 3, false}, {"EditSysFailureLevel", "254", 3, false},
         {"EditMinLevel", "1", 3, false},       {"EditMaxLevel", "254", 3, false},

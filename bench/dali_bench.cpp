@@ -1,0 +1,82 @@
+// Prints the time of one answered and one unanswered DALI command sent by
+// the window through a pseudo-terminal to the simulated controller.
+
+#include "link/PortScan.h"
+#include "platform/core/Resources.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/Dialogs.h"
+#include "sim/Installation.h"
+#include "workbench/UnitAbout.h"
+#include "workbench/UnitChangeID.h"
+#include "workbench/UnitDebugWindow.h"
+#include "workbench/UnitMain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr uint32_t ControllerId = 0x01A2B3C4;
+
+double TimeCommand(TFormMain& main, const char* cmd, int runs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < runs; ++i) main.SendDaliCommand(cmd, -1, 's', 3, 0);
+    return clock.nsecsElapsed() / 1e6 / runs;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qt(argc, argv);
+    platform::QtDialogs dialogs;
+    platform::Application application(dialogs);
+    platform::InstallResourceTable(platform::ProgramResources());
+
+    sim::Installation installation;
+    if (!installation.Start()) {
+        std::printf("no pseudo-terminal: %s\n", installation.Error().c_str());
+        return 1;
+    }
+    installation.With([](sim::Model& model) { model.AddController(ControllerId).bus.AddGear(3); });
+
+    auto main = std::make_unique<TFormMain>();
+    auto debug = std::make_unique<TFormDebugWindow>();
+    FormDebugWindow = debug.get();
+    auto about = std::make_unique<TFormAbout>();
+    FormAbout = about.get();
+    auto changeId = std::make_unique<TFormChangeId>();
+    FormChangeId = changeId.get();
+    main->EnumeratePorts = [&] {
+        platform::DeviceProperties stick;
+        stick.hardwareId = std::string(enocean::StickHardwareId);
+        stick.friendlyName = "USB Serial Port (COM42)";
+        return std::vector<platform::DeviceProperties>{stick};
+    };
+    main->ComDevicePath = [&](int) { return installation.PortPath(); };
+    main->show();
+    main->ToolButton1Click(main.get());
+    QElapsedTimer wait;
+    wait.start();
+    while (main->OwnId() == 0 && wait.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (main->OwnId() == 0) {
+        std::printf("the simulated stick did not answer\n");
+        return 1;
+    }
+    main->EditCurrentRemoteId->setText("0x01A2B3C4");
+
+    const int runs = 20;
+    std::printf("answered command (QActualLevel):   %7.1f ms each over %d runs\n",
+                TimeCommand(*main, "QActualLevel", runs), runs);
+    installation.With([](sim::Model& model) { model.faults.dropAnswers = -1; });
+    std::printf("unanswered command (5 attempts):   %7.1f ms each over %d runs\n",
+                TimeCommand(*main, "QActualLevel", 3), 3);
+    return 0;
+}

@@ -1,0 +1,139 @@
+// The DALI command layer in the window: the catalogue, sending a command to
+// the selected controller and waiting for its answer, the frame bytes of the
+// address and command lists, the test function and the system reset.
+
+#include "workbench/UnitDebugWindow.h"
+#include "workbench/UnitMain.h"
+
+#include "dali/FrameText.h"
+#include "dali/ResetSequence.h"
+#include "link/Esp3.h"
+#include "platform/core/TextConv.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/Latin1.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+platform::Application& App()
+{
+    return platform::Application::Instance();
+}
+
+std::string ItemText(const QComboBox* list)
+{
+    return list->currentIndex() < 0 ? std::string() : platform::FromQ(list->currentText());
+}
+
+} // namespace
+
+int TFormMain::LoadDaliCommandCatalogue()
+{
+    DaliCommandList = dali::LoadDaliCommandCatalogue([](const std::string& text) { App().ShowMessage(text); });
+    return 0;
+}
+
+dali::DaliCMDFrame TFormMain::FindDaliCommand(const std::string& name) const
+{
+    return dali::FindDaliCommand(DaliCommandList.get(), name);
+}
+
+dali::DaliSendFrame TFormMain::SendDaliCommand(const std::string& cmd, int32_t data, char mode, int32_t addr,
+                                               uint8_t flag)
+{
+    dali::DaliFrameBuild build = dali::BuildDaliFrame(DaliCommandList.get(), cmd, data, mode, addr);
+    if (build.error) {
+        App().MessageBox(build.error->text, dali::DaliErrorCaption, platform::MsgIcon::None);
+        return build.frame;
+    }
+    TransmitDaliFrame(build.frame, flag);
+    return build.frame;
+}
+
+void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
+{
+    if (App().Terminated() || !PortHandle.IsOpen()) return;
+
+    StatusBar1->SetPanelText(2, dali::DaliSendingText(frame));
+    FormDebugWindow->AddCommunicationLine(dali::DaliSendingText(frame));
+    App().ProcessMessages();
+
+    const dali::RadioPayload payload = dali::DaliCommandMessage(frame);
+    const auto destination =
+        static_cast<uint32_t>(platform::StrToIntDef(platform::FromQ(EditCurrentRemoteId->text()), 0));
+    if (destination == 0) {
+        StatusBar1->SetPanelText(2, dali::DaliNoRemoteText);
+        return;
+    }
+    const std::vector<uint8_t> packet = enocean::BuildRadioPacket(payload, destination);
+
+    AnswerReceived = 0;
+    bool answered = false;
+    for (int attempt = 0; attempt < 5 && !answered; ++attempt) {
+        App().ProcessMessages();
+        FlushInput();
+        App().ProcessMessages();
+        ++SendCounter;
+        QListWidget* traffic = FormDebugWindow->ListBoxEnOceanCommunication;
+        FormDebugWindow->AddCommunicationLine(dali::DaliAttemptLine(SendCounter, packet), false);
+        traffic->scrollToItem(traffic->item(traffic->count() - 1), QAbstractItemView::PositionAtTop);
+        WritePort(packet);
+
+        for (int poll = 0; poll < 10; ++poll) {
+            Timer1Timer(this);
+            StatusBar1->SetPanelText(2, dali::DaliWaitingText);
+            App().ProcessMessages();
+            if (AnswerReceived == 1) {
+                AnswerReceived = 0;
+                // An answer with another bit count is someone else's: poll on.
+                if (dali::TakeDaliAnswer(frame, dali::JudgeDaliAnswer(AnswerBuffer, frame, payload))) {
+                    answered = true;
+                    break;
+                }
+                continue;
+            }
+            App().ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    if (!answered) FormDebugWindow->AddCommunicationLine(dali::DaliErrorLine);
+    StatusBar1->SetPanelText(2, dali::DaliDoneText);
+    App().ProcessMessages();
+}
+
+void TFormMain::DaliFrameFromText(uint8_t& addressByte, uint8_t& commandByte, const std::string& addressText,
+                                  const std::string& commandText)
+{
+    dali::DaliFrameFromText(addressByte, commandByte, addressText, commandText);
+}
+
+void TFormMain::ComboBoxAddrChange(QObject*)
+{
+    uint8_t addressByte = 0;
+    uint8_t commandByte = 0;
+    DaliFrameFromText(addressByte, commandByte, ItemText(ComboBoxAddr), ItemText(ComboBoxCmd));
+    Edit4->setText(platform::ToQ(dali::FrameByteText(addressByte)));
+    Edit2->setText(platform::ToQ(dali::FrameByteText(commandByte)));
+}
+
+void TFormMain::ButtonTestButtonfunktionClick(QObject*)
+{
+    dali::DaliSendFrame frame =
+        dali::TestFunctionFrame(platform::FromQ(Edit4->text()), platform::FromQ(Edit2->text()));
+    TransmitDaliFrame(frame, 1);
+}
+
+void TFormMain::ToolButton7Click(QObject*)
+{
+    for (const dali::DaliResetStep& step : dali::DaliDeviceResetSequence()) {
+        SendDaliCommand(step.cmd, step.data, dali::DaliResetMode, dali::DaliResetAddr, dali::DaliResetFlag);
+        // A fixed pause that deliberately does not pump messages.
+        if (step.pauseAfter.count() > 0) std::this_thread::sleep_for(step.pauseAfter);
+    }
+}

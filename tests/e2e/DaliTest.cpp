@@ -1,0 +1,266 @@
+// DALI commands end to end: the window's send-and-wait through the serial
+// port to the simulated controller and the control gear on its bus.
+
+#include "SimFixture.h"
+
+#include "link/Esp3.h"
+#include "sim/Controller.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+class Dali : public SimTest {
+protected:
+    void SetUp() override
+    {
+        SimTest::SetUp();
+        installation.With([](sim::Model& model) {
+            auto& bus = model.FindController(ControllerId)->bus;
+            bus.AddGear(3).actualLevel = 200;
+            bus.AddGear(7).actualLevel = 0;
+        });
+        StartAndConnect();
+        main->EditCurrentRemoteId->setText("0x01A2B3C4");
+    }
+
+    QStringList Traffic()
+    {
+        QStringList lines;
+        for (int i = 0; i < debug->ListBoxEnOceanCommunication->count(); ++i)
+            lines << debug->ListBoxEnOceanCommunication->item(i)->text();
+        return lines;
+    }
+
+    std::vector<sim::Payload> CommandsTaken()
+    {
+        return installation.With([](sim::Model& model) { return model.FindController(ControllerId)->commands; });
+    }
+
+    // A forged answer of the selected controller, injected while the window waits.
+    void InjectAnswerSoon(std::vector<uint8_t> payload, int delayMs)
+    {
+        sim::Payload sealed{};
+        std::copy(payload.begin(), payload.begin() + 9, sealed.begin());
+        sim::SealPayload(sealed);
+        payload.assign(sealed.begin(), sealed.end());
+        QTimer::singleShot(delayMs, main.get(), [this, payload] {
+            sim::RadioTelegram telegram;
+            telegram.rorg = 0xD1;
+            telegram.userData = payload;
+            telegram.sender = ControllerId;
+            telegram.destination = main->OwnId();
+            telegram.subTelegrams = 3;
+            telegram.dbm = 50;
+            installation.InjectTelegram(telegram);
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(Dali, AQueryIsAnsweredWithItsValue)
+{
+    const dali::DaliSendFrame frame = main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
+    EXPECT_EQ(frame.AnswerStatus, 1);
+    EXPECT_EQ(frame.AnswerValue, 200);
+    EXPECT_EQ(main->StatusBar1->PanelText(2), "Done");
+    EXPECT_EQ(SendCounter, 1u);
+    const QStringList traffic = Traffic();
+    ASSERT_TRUE(traffic.contains("Sending QActualLevel"));
+    const QString attempt = traffic[traffic.indexOf("Sending QActualLevel") + 1];
+    const QString sent = "sending (1) 0x 55 00 0F 07 01 2B D1 00 30 A8 A0 07 00 00 00 7B 00 00 00 00 00 03 01 A2 B3 C4 FF 00 ";
+    EXPECT_TRUE(attempt.startsWith(sent)) << attempt.toStdString();
+    EXPECT_EQ(attempt.size(), sent.size() + 2);
+    EXPECT_FALSE(traffic.contains("--------Error----------------"));
+
+    // Nobody at short address 5: the controller says so with status 3.
+    const dali::DaliSendFrame none = main->SendDaliCommand("QActualLevel", -1, 's', 5, 0);
+    EXPECT_EQ(none.AnswerStatus, 3);
+    EXPECT_EQ(SendCounter, 2u);
+}
+
+TEST_F(Dali, CommandsChangeWhatTheGearHolds)
+{
+    main->SendDaliCommand("RecallMaxLevel", -1, 'b', 0, 0);
+    main->SendDaliCommand("SetDTR", 170, 'b', 0, 0);
+    main->SendDaliCommand("StDTRMax", -1, 's', 7, 0);  // sent twice by the controller
+    main->SendDaliCommand("AddTGroup", 4, 's', 3, 0);
+    main->SendDaliCommand("DAPC", 100, 'g', 4, 0);
+    installation.With([](sim::Model& model) {
+        auto& bus = model.FindController(ControllerId)->bus;
+        const sim::DaliUnit* three = bus.GearAt(3).front();
+        const sim::DaliUnit* seven = bus.GearAt(7).front();
+        EXPECT_EQ(seven->maxLevel, 170);
+        EXPECT_EQ(seven->actualLevel, 170);  // recalled to max before, clipped by the new max
+        EXPECT_EQ(three->groups, 1 << 4);
+        EXPECT_EQ(three->actualLevel, 100);
+    });
+    const dali::DaliSendFrame max = main->SendDaliCommand("QMaxLevel", -1, 's', 7, 0);
+    EXPECT_EQ(max.AnswerStatus, 1);
+    EXPECT_EQ(max.AnswerValue, 170);
+}
+
+TEST_F(Dali, AnAnswerWithAnotherBitCountIsIgnoredAndPollingGoesOn)
+{
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 150; });
+    // A 24-bit answer echoing nothing we sent arrives first.
+    InjectAnswerSoon(Bytes({0x00, 0x38, 0x00, 0xA0, 0x07, 0xFF, 0x01, 0x63, 0}), 20);
+    const dali::DaliSendFrame frame = main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
+    EXPECT_EQ(frame.AnswerStatus, 1);
+    EXPECT_EQ(frame.AnswerValue, 200);
+    EXPECT_EQ(SendCounter, 1u);
+}
+
+TEST_F(Dali, AnEchoThatDiffersEndsTheAttemptsWithoutAnAnswer)
+{
+    installation.With([](sim::Model& model) { model.faults.dropAnswers = -1; });
+    InjectAnswerSoon(Bytes({0x00, 0x30, 0x00, 0xA0, 0x09, 0x00, 0x01, 0x63, 0}), 20);
+    const dali::DaliSendFrame frame = main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
+    EXPECT_EQ(frame.AnswerStatus, 0);
+    EXPECT_EQ(frame.AnswerValue, 0);
+    EXPECT_EQ(SendCounter, 1u);
+    EXPECT_FALSE(Traffic().contains("--------Error----------------"));
+}
+
+TEST_F(Dali, ASilentControllerCostsFiveAttempts)
+{
+    installation.With([](sim::Model& model) { model.faults.dropAnswers = -1; });
+    QElapsedTimer clock;
+    clock.start();
+    const dali::DaliSendFrame frame = main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
+    EXPECT_GE(clock.elapsed(), 5 * 10 * 10);
+    EXPECT_EQ(frame.AnswerStatus, 0);
+    EXPECT_EQ(SendCounter, 5u);
+    EXPECT_EQ(Traffic().last(), "--------Error----------------");
+    EXPECT_EQ(main->StatusBar1->PanelText(2), "Done");
+    EXPECT_EQ(CommandsTaken().size(), 5u);
+}
+
+TEST_F(Dali, NoControllerSelectedSendsNothing)
+{
+    main->EditCurrentRemoteId->setText("");
+    debug->ListBoxEnOceanCommunication->clear();
+    const size_t before = PacketsFromProgram();
+    const dali::DaliSendFrame frame = main->SendDaliCommand("Off", -1, 'b', 0, 0);
+    EXPECT_EQ(frame.AnswerStatus, 0);
+    EXPECT_EQ(main->StatusBar1->PanelText(2), "no Remote selected");
+    EXPECT_EQ(Traffic(), QStringList({"Sending Off"}));
+    Pump(200);
+    EXPECT_EQ(PacketsFromProgram(), before);
+}
+
+TEST_F(Dali, ClosedPortReturnsAtOnceWithoutAWord)
+{
+    main->ToolButton1->click();
+    debug->ListBoxEnOceanCommunication->clear();
+    main->StatusBar1->SetPanelText(2, "");
+    const dali::DaliSendFrame frame = main->SendDaliCommand("Off", -1, 'b', 0, 0);
+    EXPECT_EQ(frame.AnswerStatus, 0);
+    EXPECT_EQ(debug->ListBoxEnOceanCommunication->count(), 0);
+    EXPECT_EQ(main->StatusBar1->PanelText(2), "");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+struct Refusal {
+    const char* cmd;
+    int32_t data;
+    char mode;
+    int32_t addr;
+    const char* text;
+};
+
+class DaliRefusal : public Dali, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(DaliRefusal, IsShownAndNothingIsSent)
+{
+    const Refusal& r = GetParam();
+    const size_t before = PacketsFromProgram();
+    const dali::DaliSendFrame frame = main->SendDaliCommand(r.cmd, r.data, r.mode, r.addr, 0);
+    EXPECT_EQ(frame.AnswerStatus, 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].caption, "Fehler");
+    EXPECT_EQ(dialogs.boxes[0].text, r.text);
+    EXPECT_EQ(dialogs.boxes[0].icon, platform::MsgIcon::None);
+    Pump(150);
+    EXPECT_EQ(PacketsFromProgram(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dali, DaliRefusal,
+    ::testing::Values(Refusal{"GoToScene", 16, 's', 3, "ERROR: data out of range"},
+                      Refusal{"SetDTR", 300, 'b', 0, "ERROR: data out of range"},
+                      Refusal{"Off", -1, 's', 64, "ERROR: short or group address out of range"},
+                      Refusal{"Off", -1, 'g', 16, "ERROR: short or group address out of range"},
+                      Refusal{"Off", -1, 's', -1, "ERROR: short or group address not specified!"},
+                      Refusal{"Off", -1, 'x', 3, "ERROR: address mode not selected"},
+                      Refusal{"GoToScene", -1, 'b', 0, "ERROR: data not specified"}));
+
+TEST_F(Dali, ResetSystemDeletesEveryShortAddress)
+{
+    QElapsedTimer clock;
+    clock.start();
+    main->ResetSystembacktofactorydefault1->trigger();
+    EXPECT_GE(clock.elapsed(), 333);
+    const auto commands = CommandsTaken();
+    ASSERT_EQ(commands.size(), 5u);
+    const std::pair<int, int> frames[] = {{0x20, 0xFF}, {0x00, 0xA1}, {0x00, 0xA5}, {0xFF, 0xB7}, {0x00, 0xA1}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(commands[i][3], frames[i].first) << i;
+        EXPECT_EQ(commands[i][4], frames[i].second) << i;
+        EXPECT_EQ(commands[i][2], i == 0 || i == 2 ? 0x66 : 0x00) << i;
+    }
+    installation.With([](sim::Model& model) {
+        for (const auto& unit : model.FindController(ControllerId)->bus.gear)
+            EXPECT_EQ(unit.shortAddress, sim::kNoShortAddress);
+    });
+}
+
+TEST_F(Dali, FrameBytesOfTheListsAndTheTestFunction)
+{
+    EXPECT_EQ(main->Edit4->text(), "FF");
+    EXPECT_EQ(main->Edit2->text(), "00");
+    // The user picks "Grp 1" and "Recall Max Level".
+    main->ComboBoxAddr->setCurrentIndex(1);
+    emit main->ComboBoxAddr->activated(1);
+    main->ComboBoxCmd->setCurrentIndex(5);
+    emit main->ComboBoxCmd->activated(5);
+    EXPECT_EQ(main->Edit4->text(), "81");
+    EXPECT_EQ(main->Edit2->text(), "05");
+    // Setting the index from code changes nothing shown.
+    main->ComboBoxCmd->setCurrentIndex(0);
+    EXPECT_EQ(main->Edit2->text(), "05");
+
+    // "Test function" sends the shown bytes: all devices to their maximum.
+    main->ComboBoxAddr->setCurrentIndex(0);
+    main->ComboBoxCmd->setCurrentIndex(5);
+    main->ComboBoxAddrChange(main.get());
+    main->ButtonTestButtonfunktion->click();
+    EXPECT_EQ(main->StatusBar1->PanelText(2), "Done");
+    const auto commands = CommandsTaken();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0][2], 0x00);
+    EXPECT_EQ(commands[0][3], 0x05);
+    EXPECT_EQ(commands[0][4], 0xFF);
+    EXPECT_TRUE(Traffic().contains("Sending test"));
+    installation.With([](sim::Model& model) {
+        for (const auto& unit : model.FindController(ControllerId)->bus.gear) EXPECT_EQ(unit.actualLevel, 254);
+    });
+}
+
+TEST_F(Dali, TheCatalogueIsLoadedAtConstruction)
+{
+    EXPECT_EQ(dali::DaliCommandCount(main->CommandCatalogue()), 212u);
+    EXPECT_EQ(main->CommandCatalogue()->Frame.Cmd, "CReadMemLoc");
+    const dali::DaliCMDFrame max = main->FindDaliCommand("RecallMaxLevel");
+    EXPECT_EQ(max.Base, 261);
+    EXPECT_EQ(max.AMult, 512);
+    EXPECT_EQ(max.Bits, 16);
+    EXPECT_EQ(main->FindDaliCommand("recallmaxlevel").Bits, 0);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
