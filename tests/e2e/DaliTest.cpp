@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -108,13 +109,18 @@ TEST_F(Dali, CommandsChangeWhatTheGearHolds)
 
 TEST_F(Dali, AnAnswerWithAnotherBitCountIsIgnoredAndPollingGoesOn)
 {
-    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 150; });
-    // A 24-bit answer echoing nothing we sent arrives first.
-    InjectAnswerSoon(Bytes({0x00, 0x38, 0x00, 0xA0, 0x07, 0xFF, 0x01, 0x63, 0}), 20);
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 200; });
+    // A 24-bit answer with another echo and value arrives while the window polls.
+    InjectAnswerSoon(Bytes({0x00, 0x38, 0x00, 0xA0, 0x07, 0xFF, 0x01, 0x63, 0}), 80);
     const dali::DaliSendFrame frame = main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
     EXPECT_EQ(frame.AnswerStatus, 1);
     EXPECT_EQ(frame.AnswerValue, 200);
-    EXPECT_EQ(SendCounter, 1u);
+    // The forged answer was read after the command went out.
+    const QStringList traffic = Traffic();
+    const int sent = traffic.indexOf(QRegularExpression("^sending \\(1\\).*"));
+    const int forged = traffic.indexOf(QRegularExpression(".* D1 00 38 00 A0 07 FF 01 63 .*"));
+    ASSERT_GE(sent, 0);
+    EXPECT_GT(forged, sent) << traffic.join("\n").toStdString();
 }
 
 TEST_F(Dali, AnEchoThatDiffersEndsTheAttemptsWithoutAnAnswer)

@@ -255,10 +255,10 @@ void Installation::Enqueue(Esp3Packet packet, Clock::time_point due, bool contro
         mergeInto->insert(mergeInto->end(), bytes.begin(), bytes.end());
         return;
     }
+    const size_t parts = size_t(std::max(1, f.splitParts));
     // The stick sends one packet after the other: a packet never starts
     // between the pieces of one already queued.
-    if (!out_.empty()) due = std::max(due, out_.back().due);
-    const size_t parts = size_t(std::max(1, f.splitParts));
+    if (parts > 1 && !out_.empty()) due = std::max(due, out_.back().due);
     const size_t step = (bytes.size() + parts - 1) / parts;
     for (size_t i = 0, at = 0; at < bytes.size(); ++i, at += step) {
         Chunk chunk;
