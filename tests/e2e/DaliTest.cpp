@@ -12,7 +12,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTimer>
 
 namespace {
 
@@ -43,23 +42,12 @@ protected:
         return installation.With([](sim::Model& model) { return model.FindController(ControllerId)->commands; });
     }
 
-    // A forged answer of the selected controller, injected while the window waits.
-    void InjectAnswerSoon(std::vector<uint8_t> payload, int delayMs)
+    // An answer the controller sends before its own to the next command.
+    void StrayAnswer(std::initializer_list<int> bytes)
     {
-        sim::Payload sealed{};
-        std::copy(payload.begin(), payload.begin() + 9, sealed.begin());
-        sim::SealPayload(sealed);
-        payload.assign(sealed.begin(), sealed.end());
-        QTimer::singleShot(delayMs, main.get(), [this, payload] {
-            sim::RadioTelegram telegram;
-            telegram.rorg = 0xD1;
-            telegram.userData = payload;
-            telegram.sender = ControllerId;
-            telegram.destination = main->OwnId();
-            telegram.subTelegrams = 3;
-            telegram.dbm = 50;
-            installation.InjectTelegram(telegram);
-        });
+        std::array<uint8_t, 9> payload{};
+        std::copy(bytes.begin(), bytes.end(), payload.begin());
+        installation.With([&](sim::Model& model) { model.faults.strayAnswers.push_back(payload); });
     }
 };
 
@@ -109,24 +97,21 @@ TEST_F(Dali, CommandsChangeWhatTheGearHolds)
 
 TEST_F(Dali, AnAnswerWithAnotherBitCountIsIgnoredAndPollingGoesOn)
 {
-    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 200; });
-    // A 24-bit answer with another echo and value arrives while the window polls.
-    InjectAnswerSoon(Bytes({0x00, 0x38, 0x00, 0xA0, 0x07, 0xFF, 0x01, 0x63, 0}), 80);
+    // A 24-bit answer with another echo and value comes first.
+    StrayAnswer({0x00, 0x38, 0x00, 0xA0, 0x07, 0xFF, 0x01, 0x63});
     const dali::DaliSendFrame frame = main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
     EXPECT_EQ(frame.AnswerStatus, 1);
     EXPECT_EQ(frame.AnswerValue, 200);
-    // The forged answer was read after the command went out.
+    EXPECT_EQ(SendCounter, 1u);
     const QStringList traffic = Traffic();
-    const int sent = traffic.indexOf(QRegularExpression("^sending \\(1\\).*"));
-    const int forged = traffic.indexOf(QRegularExpression(".* D1 00 38 00 A0 07 FF 01 63 .*"));
-    ASSERT_GE(sent, 0);
-    EXPECT_GT(forged, sent) << traffic.join("\n").toStdString();
+    EXPECT_EQ(traffic.filter(QRegularExpression(" D1 00 38 00 A0 07 FF 01 63 ")).size(), 1)
+        << traffic.join("\n").toStdString();
 }
 
 TEST_F(Dali, AnEchoThatDiffersEndsTheAttemptsWithoutAnAnswer)
 {
     installation.With([](sim::Model& model) { model.faults.dropAnswers = -1; });
-    InjectAnswerSoon(Bytes({0x00, 0x30, 0x00, 0xA0, 0x09, 0x00, 0x01, 0x63, 0}), 20);
+    StrayAnswer({0x00, 0x30, 0x00, 0xA0, 0x09, 0x00, 0x01, 0x63});
     const dali::DaliSendFrame frame = main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
     EXPECT_EQ(frame.AnswerStatus, 0);
     EXPECT_EQ(frame.AnswerValue, 0);

@@ -209,19 +209,26 @@ void Installation::Process(const Esp3Packet& packet)
             if (c.id != telegram.destination && telegram.destination != 0xFFFFFFFF) continue;
             auto answer = c.Receive(payload, NowMs());
             if (!answer) continue;
+            auto reply = [&](const Payload& bytes) {
+                RadioTelegram telegram;
+                telegram.rorg = 0xD1;
+                telegram.userData.assign(bytes.begin(), bytes.end());
+                telegram.sender = c.id;
+                telegram.destination = model_.stick.chipId;
+                telegram.dbm = c.signal;
+                return model_.stick.Deliver(telegram);
+            };
+            for (; !model_.faults.strayAnswers.empty(); model_.faults.strayAnswers.pop_front()) {
+                Payload stray = model_.faults.strayAnswers.front();
+                SealPayload(stray);
+                Enqueue(reply(stray), now, true, mergeInto);
+            }
             if (model_.faults.dropAnswers != 0) {
                 if (model_.faults.dropAnswers > 0) --model_.faults.dropAnswers;
                 continue;
             }
             answered = true;
-            RadioTelegram reply;
-            reply.rorg = 0xD1;
-            reply.userData.assign(answer->begin(), answer->end());
-            reply.sender = c.id;
-            reply.destination = model_.stick.chipId;
-            reply.dbm = c.signal;
-            Enqueue(model_.stick.Deliver(reply), now + std::chrono::milliseconds(model_.faults.answerDelayMs),
-                    true, mergeInto);
+            Enqueue(reply(*answer), now + std::chrono::milliseconds(model_.faults.answerDelayMs), true, mergeInto);
         }
     }
     if (mergeInto && !merged.empty()) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <array>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -38,6 +39,9 @@ struct Faults {
     int splitGapMs = 30; // ... this far apart
     bool merge = false;  // everything one packet from the PC causes goes out in one write
     int noiseBytes = 0;  // random bytes written in front of every packet to the PC
+    // Answers the controller sends (with a right CRC) before its own answer to
+    // the next DALI command, such as one with another bit count or echo.
+    std::deque<std::array<uint8_t, 9>> strayAnswers;
 };
 
 struct Model {
