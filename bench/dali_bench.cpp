@@ -6,9 +6,7 @@
 #include "platform/qt/Application.h"
 #include "platform/qt/Dialogs.h"
 #include "sim/Installation.h"
-#include "workbench/UnitAbout.h"
-#include "workbench/UnitChangeID.h"
-#include "workbench/UnitDebugWindow.h"
+#include "workbench/Startup.h"
 #include "workbench/UnitMain.h"
 
 #include <QApplication>
@@ -16,7 +14,6 @@
 #include <QLineEdit>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -47,13 +44,8 @@ int main(int argc, char** argv)
     }
     installation.With([](sim::Model& model) { model.AddController(ControllerId).bus.AddGear(3); });
 
-    auto main = std::make_unique<TFormMain>();
-    auto debug = std::make_unique<TFormDebugWindow>();
-    FormDebugWindow = debug.get();
-    auto about = std::make_unique<TFormAbout>();
-    FormAbout = about.get();
-    auto changeId = std::make_unique<TFormChangeId>();
-    FormChangeId = changeId.get();
+    ProgramWindows windows;
+    TFormMain* main = windows.main.get();
     main->EnumeratePorts = [&] {
         platform::DeviceProperties stick;
         stick.hardwareId = std::string(enocean::StickHardwareId);
@@ -62,7 +54,7 @@ int main(int argc, char** argv)
     };
     main->ComDevicePath = [&](int) { return installation.PortPath(); };
     main->show();
-    main->ToolButton1Click(main.get());
+    main->ToolButton1Click(main);
     QElapsedTimer wait;
     wait.start();
     while (main->OwnId() == 0 && wait.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -4,9 +4,7 @@
 #include "platform/core/Resources.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/Dialogs.h"
-#include "workbench/UnitAbout.h"
-#include "workbench/UnitChangeID.h"
-#include "workbench/UnitDebugWindow.h"
+#include "workbench/Startup.h"
 #include "workbench/UnitMain.h"
 
 #include <QApplication>
@@ -16,7 +14,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -27,13 +24,8 @@ int main(int argc, char** argv)
     platform::Application application(dialogs);
     platform::InstallResourceTable(platform::ProgramResources());
 
-    auto main = std::make_unique<TFormMain>();
-    auto debug = std::make_unique<TFormDebugWindow>();
-    FormDebugWindow = debug.get();
-    auto about = std::make_unique<TFormAbout>();
-    FormAbout = about.get();
-    auto changeId = std::make_unique<TFormChangeId>();
-    FormChangeId = changeId.get();
+    ProgramWindows windows;
+    TFormMain* main = windows.main.get();
     const qint64 created = clock.nsecsElapsed();
     main->show();
     QApplication::processEvents();

@@ -10,24 +10,35 @@
 
 #include <QApplication>
 
-#include <memory>
+ProgramWindows::ProgramWindows()
+{
+    main = std::make_unique<TFormMain>();
+    debug = std::make_unique<TFormDebugWindow>();
+    FormDebugWindow = debug.get();
+    about = std::make_unique<TFormAbout>();
+    FormAbout = about.get();
+    changeId = std::make_unique<TFormChangeId>();
+    FormChangeId = changeId.get();
+}
+
+ProgramWindows::~ProgramWindows()
+{
+    changeId.reset();
+    FormChangeId = nullptr;
+    about.reset();
+    FormAbout = nullptr;
+    debug.reset();
+    FormDebugWindow = nullptr;
+    main.reset();
+}
 
 int WinMain(platform::Application& application)
 {
     platform::InstallResourceTable(platform::ProgramResources());
 
-    std::unique_ptr<TFormMain> main;
-    std::unique_ptr<TFormDebugWindow> debug;
-    std::unique_ptr<TFormAbout> about;
-    std::unique_ptr<TFormChangeId> changeId;
+    std::unique_ptr<ProgramWindows> windows;
     try {
-        main = std::make_unique<TFormMain>();
-        debug = std::make_unique<TFormDebugWindow>();
-        FormDebugWindow = debug.get();
-        about = std::make_unique<TFormAbout>();
-        FormAbout = about.get();
-        changeId = std::make_unique<TFormChangeId>();
-        FormChangeId = changeId.get();
+        windows = std::make_unique<ProgramWindows>();
     } catch (const std::exception& e) {
         application.ShowException(e.what());
         return 0;
@@ -39,16 +50,8 @@ int WinMain(platform::Application& application)
     // The secondary windows may be open when the main window closes; closing
     // the main window alone ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    main->show();
+    windows->main->show();
     QApplication::exec();
-
-    // Destroyed in the reverse order of their creation, the main window last.
-    changeId.reset();
-    FormChangeId = nullptr;
-    about.reset();
-    FormAbout = nullptr;
-    debug.reset();
-    FormDebugWindow = nullptr;
-    main.reset();
+    windows.reset();
     return 0;
 }

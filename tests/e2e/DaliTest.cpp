@@ -230,7 +230,7 @@ TEST_F(Dali, FrameBytesOfTheListsAndTheTestFunction)
     // "Test function" sends the shown bytes: all devices to their maximum.
     main->ComboBoxAddr->setCurrentIndex(0);
     main->ComboBoxCmd->setCurrentIndex(5);
-    main->ComboBoxAddrChange(main.get());
+    main->ComboBoxAddrChange(main);
     main->ButtonTestButtonfunktion->click();
     EXPECT_EQ(main->StatusBar1->PanelText(2), "Done");
     const auto commands = CommandsTaken();

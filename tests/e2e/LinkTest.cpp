@@ -131,7 +131,7 @@ TEST_P(ChangeId, RangeCheckConfirmationAndResult)
     StartAndConnect();
     dialogs.answers = {platform::MsgResult::Ok};
     if (c.confirm) dialogs.answers.push_back(platform::MsgResult::Yes);
-    QTimer::singleShot(0, changeId.get(), [&] {
+    QTimer::singleShot(0, changeId, [&] {
         changeId->Edit1->setText(c.typed);
         changeId->Button2->click();
     });
@@ -175,15 +175,15 @@ TEST_F(Link, BaseIdChangeRefusedAfterTenChanges)
     installation.With([](sim::Model& model) { model.stick.baseIdChanges = 10; });
     StartAndConnect();
     dialogs.answers = {platform::MsgResult::Ok, platform::MsgResult::Yes};
-    QTimer::singleShot(0, changeId.get(), [&] {
+    QTimer::singleShot(0, changeId, [&] {
         changeId->Edit1->setText("FF800080");
         changeId->Button2->click();
     });
-    main->ChangeID1Click(main.get());
+    main->ChangeID1Click(main);
     ASSERT_TRUE(PumpUntil([&] { return dialogs.boxes.back().caption == "Info"; }, 2000));
     EXPECT_EQ(dialogs.boxes.back().text, "BaseID was changed 10 times, no more changes are allowed");
     // The next acknowledgement is "ok" again.
-    main->ResetInterface1Click(main.get());
+    main->ResetInterface1Click(main);
     EXPECT_TRUE(PumpUntil([&] { return main->StatusBar1->PanelText(2) == "ok"; }, 2000));
 }
 
@@ -191,18 +191,18 @@ TEST_F(Link, BaseIdChangeWhileClosedWritesNothingAndAwaitsNothing)
 {
     StartTool();
     dialogs.answers = {platform::MsgResult::Ok, platform::MsgResult::Yes};
-    QTimer::singleShot(0, changeId.get(), [&] {
+    QTimer::singleShot(0, changeId, [&] {
         changeId->Edit1->setText("FF800000");
         changeId->Button2->click();
     });
-    main->ChangeID1Click(main.get());
+    main->ChangeID1Click(main);
     EXPECT_FALSE(main->BaseIdChangeAwaited());
     EXPECT_EQ(changeId->Label2->text(), "current base ID = 0x00000000");
 
     // Later, the first acknowledgement after connecting is no base-ID result.
     main->ToolButton1->click();
     ASSERT_TRUE(PumpUntil([&] { return main->OwnId() != 0; }, 3000));
-    main->ResetInterface1Click(main.get());
+    main->ResetInterface1Click(main);
     EXPECT_TRUE(PumpUntil([&] { return main->StatusBar1->PanelText(2) == "ok"; }, 2000));
     EXPECT_EQ(dialogs.boxes.back().caption, "Question");
 }
@@ -210,11 +210,11 @@ TEST_F(Link, BaseIdChangeWhileClosedWritesNothingAndAwaitsNothing)
 TEST_F(Link, ExitWithoutChangeEmptiesTheTypedId)
 {
     StartTool();
-    QTimer::singleShot(0, changeId.get(), [&] {
+    QTimer::singleShot(0, changeId, [&] {
         changeId->Edit1->setText("FF800000");
         changeId->Button1->click();
     });
-    main->ChangeID1Click(main.get());
+    main->ChangeID1Click(main);
     EXPECT_EQ(dialogs.boxes.back().text, "No Change");
     EXPECT_EQ(changeId->Edit1->text(), "");
 }
@@ -290,8 +290,8 @@ TEST_F(Link, NoiseSplitChunksAndBadCrcsAreSkipped)
 TEST_F(Link, AboutWindowShowsTheVersion)
 {
     StartTool();
-    QTimer::singleShot(0, about.get(), [&] { about->Button1->click(); });
-    main->About1Click(main.get());
+    QTimer::singleShot(0, about, [&] { about->Button1->click(); });
+    main->About1Click(main);
     const QString text = about->Label7->text();
     EXPECT_TRUE(QRegularExpression(R"(^Version: \d+\.\d+\.\d+\.\d+ \(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\)$)")
                     .match(text)

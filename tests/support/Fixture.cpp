@@ -60,30 +60,26 @@ void ToolTest::TearDown()
 
 void ToolTest::StartTool(bool show)
 {
-    main = std::make_unique<TFormMain>();
+    windows = std::make_unique<ProgramWindows>();
+    main = windows->main.get();
+    debug = windows->debug.get();
+    about = windows->about.get();
+    changeId = windows->changeId.get();
     main->EnumeratePorts = [this] { return ports; };
     main->ComDevicePath = [this](int portNumber) {
         const auto it = comPaths.find(portNumber);
         return it == comPaths.end() ? std::string() : it->second;
     };
-    debug = std::make_unique<TFormDebugWindow>();
-    FormDebugWindow = debug.get();
-    about = std::make_unique<TFormAbout>();
-    FormAbout = about.get();
-    changeId = std::make_unique<TFormChangeId>();
-    FormChangeId = changeId.get();
     if (show) main->show();
 }
 
 void ToolTest::StopTool()
 {
-    changeId.reset();
-    FormChangeId = nullptr;
-    about.reset();
-    FormAbout = nullptr;
-    debug.reset();
-    FormDebugWindow = nullptr;
-    main.reset();
+    windows.reset();
+    main = nullptr;
+    debug = nullptr;
+    about = nullptr;
+    changeId = nullptr;
 }
 
 std::string ToolTest::TempPath(const std::string& name) const

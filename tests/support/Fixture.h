@@ -8,6 +8,7 @@
 #include "workbench/UnitAbout.h"
 #include "workbench/UnitChangeID.h"
 #include "workbench/UnitDebugWindow.h"
+#include "workbench/Startup.h"
 #include "workbench/UnitMain.h"
 
 #include <QTemporaryDir>
@@ -44,8 +45,9 @@ protected:
 
     ScriptedDialogs& dialogs = TestDialogs();
     QTemporaryDir tempDir;
-    std::unique_ptr<TFormMain> main;
-    std::unique_ptr<TFormDebugWindow> debug;
-    std::unique_ptr<TFormAbout> about;
-    std::unique_ptr<TFormChangeId> changeId;
+    std::unique_ptr<ProgramWindows> windows;
+    TFormMain* main = nullptr;
+    TFormDebugWindow* debug = nullptr;
+    TFormAbout* about = nullptr;
+    TFormChangeId* changeId = nullptr;
 };

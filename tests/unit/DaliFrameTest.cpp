@@ -7,6 +7,8 @@
 #include "link/Esp3.h"
 #include "platform/core/Resources.h"
 
+#include "ProgramCatalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,21 +23,10 @@ using Bytes = std::vector<uint8_t>;
 
 class DaliFrame : public ::testing::Test {
   protected:
-    static void SetUpTestSuite()
-    {
-        platform::InstallResourceTable(platform::ProgramResources());
-        list_ = new dali::DaliCMDList(dali::LoadDaliCommandCatalogue({}));
-    }
-    static void TearDownTestSuite()
-    {
-        delete list_;
-        list_ = nullptr;
-    }
     static DaliFrameBuild Build(const char* cmd, int32_t data, char mode, int32_t addr)
     {
-        return dali::BuildDaliFrame(list_->get(), cmd, data, mode, addr);
+        return dali::BuildDaliFrame(ProgramCatalogue(), cmd, data, mode, addr);
     }
-    static inline dali::DaliCMDList* list_ = nullptr;
 };
 
 struct FrameCase {

@@ -7,6 +7,8 @@
 #include "platform/core/Resources.h"
 #include "sim/Controller.h"
 
+#include "ProgramCatalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,21 +17,11 @@ namespace {
 
 class DaliRoundTrip : public ::testing::Test {
   protected:
-    static void SetUpTestSuite()
-    {
-        platform::InstallResourceTable(platform::ProgramResources());
-        list_ = new dali::DaliCMDList(dali::LoadDaliCommandCatalogue({}));
-    }
-    static void TearDownTestSuite()
-    {
-        delete list_;
-        list_ = nullptr;
-    }
 
     // Builds, sends and judges one command; the record comes back as a caller sees it.
     dali::DaliSendFrame Send(const char* cmd, int32_t data, char mode, int32_t addr)
     {
-        const dali::DaliFrameBuild b = dali::BuildDaliFrame(list_->get(), cmd, data, mode, addr);
+        const dali::DaliFrameBuild b = dali::BuildDaliFrame(ProgramCatalogue(), cmd, data, mode, addr);
         EXPECT_FALSE(b.error) << cmd;
         dali::DaliSendFrame frame = b.frame;
         const dali::RadioPayload payload = dali::DaliCommandMessage(frame);
@@ -50,7 +42,6 @@ class DaliRoundTrip : public ::testing::Test {
         }
     }
 
-    static inline dali::DaliCMDList* list_ = nullptr;
     sim::Controller controller_{0x01020304};
     double now_ = 0;
 };

@@ -50,8 +50,8 @@ protected:
 TEST_F(ConfigFile, DialogsCarryTheFilterAndCancelChangesNothing)
 {
     main->ConfigModel()->WriteString("Device1", "present", "1");
-    main->ToolButton2Click(main.get());  // cancelled: no answer queued
-    main->ToolButton5Click(main.get());
+    main->ToolButton2Click(main);  // cancelled: no answer queued
+    main->ToolButton5Click(main);
     ASSERT_EQ(dialogs.fileRequests.size(), 2u);
     EXPECT_EQ(dialogs.fileRequests[0].kind, platform::FileDialogRequest::Kind::Save);
     EXPECT_EQ(dialogs.fileRequests[1].kind, platform::FileDialogRequest::Kind::Open);
@@ -91,7 +91,7 @@ TEST_F(ConfigFile, LoadOfAMissingFileChangesNothing)
     main->EditCurrentRemoteId->setText("0x01020304");
     main->ConfigModel()->WriteBool("Device4", "present", true);
     dialogs.fileAnswers.push_back(TempPath("typo.ini"));
-    main->ToolButton5Click(main.get());
+    main->ToolButton5Click(main);
     EXPECT_EQ(Devices(), QStringList({"4"}));
     EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x01020304");
     EXPECT_TRUE(main->ConfigModel()->ReadBool("Device4", "present", false));
@@ -118,7 +118,7 @@ TEST_F(ConfigFile, SaveThenLoadGivesTheSameModel)
     EXPECT_NE(ReadFile(saved).find("Group=4"), std::string::npos);
 
     dialogs.fileAnswers.push_back(saved);
-    main->ToolButton5Click(main.get());
+    main->ToolButton5Click(main);
     EXPECT_EQ(main->ConfigModel()->ToText(), ReadFile(saved));
     EXPECT_EQ(Devices(), QStringList({"3"}));
 }

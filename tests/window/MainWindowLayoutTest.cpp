@@ -36,7 +36,7 @@ protected:
         return widget;
     }
     // Visible in the design: it and its panels are not hidden.
-    bool Shown(QWidget* w) { return w->isVisibleTo(main.get()); }
+    bool Shown(QWidget* w) { return w->isVisibleTo(main); }
 };
 
 QStringList Items(QComboBox* box)

@@ -45,7 +45,7 @@ TEST_F(Startup, StartupFileIsReadIntoTheModelButNotIntoTheWindow)
     // A later save writes them together with the controller's ID.
     const std::string saved = TempPath("saved.ini");
     dialogs.fileAnswers.push_back(saved);
-    main->ToolButton2Click(main.get());
+    main->ToolButton2Click(main);
     EXPECT_EQ(ReadFile(saved), "[Device5]\r\npresent=1\r\n\r\n[System]\r\nRemoteId=\r\n\r\n");
     // Nothing wrote the start-up file.
     EXPECT_EQ(ReadFile(StartupFile()), "[Device5]\r\npresent=1\r\n[System]\r\nRemoteId=0x01020304\r\n");
@@ -60,7 +60,7 @@ TEST_F(Startup, WithoutStartupFileTheModelIsEmpty)
 
     const std::string saved = TempPath("first.ini");
     dialogs.fileAnswers.push_back(saved);
-    main->ToolButton2Click(main.get());
+    main->ToolButton2Click(main);
     EXPECT_EQ(ReadFile(saved), "[System]\r\nRemoteId=\r\n\r\n");
 }
 
@@ -99,14 +99,14 @@ TEST_F(Startup, ShowEventState)
     EXPECT_FALSE(debug->isVisible());
     EXPECT_FALSE(about->isVisible());
     EXPECT_FALSE(changeId->isVisible());
-    EXPECT_EQ(FormMain, main.get());
+    EXPECT_EQ(FormMain, main);
 }
 
 TEST_F(Startup, CloseEndsTheProgramWithoutQuestionOrSave)
 {
     StartTool();
     main->ConfigModel()->WriteString("System", "RemoteId", "0x01");
-    main->Close1Click(main.get());
+    main->Close1Click(main);
     EXPECT_TRUE(platform::Application::Instance().Terminated());
     EXPECT_FALSE(main->isVisible());
     StopTool();
@@ -139,7 +139,7 @@ TEST_F(Startup, DebugWindowCollectsLinesWhileHiddenAndClears)
     debug->ListBoxScriptDebugOut->addItem("line 1");
     EXPECT_FALSE(debug->isVisible());
 
-    main->ToolButton9Click(main.get());
+    main->ToolButton9Click(main);
     EXPECT_TRUE(debug->isVisible());
     EXPECT_EQ(debug->windowTitle(), "FormDebugWindow");
     EXPECT_EQ(debug->GroupBox1->title(), "EnOceanCommunication");
