@@ -6,6 +6,7 @@
 #include "workbench/UnitDebugWindow.h"
 
 #include "platform/qt/Application.h"
+#include "platform/qt/ListControls.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -85,8 +86,7 @@ void TFormMain::FormShow(QObject*)
     ProgressBar1->setVisible(false);
 
     ToolButton4Click(this);
-    for (const char* key : {"1", "2", "3", "4"}) ComboBoxTasteAuswahl->addItem(QString::fromLatin1(key));
-    ComboBoxTasteAuswahl->setCurrentIndex(-1);
+    for (const char* key : {"1", "2", "3", "4"}) platform::AppendItem(ComboBoxTasteAuswahl, QString::fromLatin1(key));
     ComboBoxAddrChange(this);
 }
 

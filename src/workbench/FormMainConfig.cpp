@@ -4,6 +4,7 @@
 
 #include "platform/core/TextConv.h"
 #include "platform/qt/Latin1.h"
+#include "platform/qt/ListControls.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -31,11 +32,11 @@ void TFormMain::ToolButton5Click(QObject*)
         const QString t = platform::ToQ(platform::IntToStr(a));
         if (Config->ReadBool("Device" + platform::IntToStr(a), "present", false)) {
             if (ComboBoxDaliDevices->findText(t, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-                ComboBoxDaliDevices->addItem(t);
+                platform::AppendItem(ComboBoxDaliDevices, t);
         } else {
             for (int i = 0; i < ComboBoxDaliDevices->count();) {
                 if (ComboBoxDaliDevices->itemText(i) == t)
-                    ComboBoxDaliDevices->removeItem(i);
+                    platform::DeleteItem(ComboBoxDaliDevices, i);
                 else
                     ++i;
             }

@@ -61,7 +61,7 @@ void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
     if (App().Terminated() || !PortHandle.IsOpen()) return;
 
     StatusBar1->SetPanelText(2, dali::DaliSendingText(frame));
-    FormDebugWindow->AddCommunicationLine(dali::DaliSendingText(frame));
+    FormDebugWindow->AddCommunicationLine(dali::DaliSendingText(frame), false);
     App().ProcessMessages();
 
     const dali::RadioPayload payload = dali::DaliCommandMessage(frame);
@@ -102,7 +102,7 @@ void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    if (!answered) FormDebugWindow->AddCommunicationLine(dali::DaliErrorLine);
+    if (!answered) FormDebugWindow->AddCommunicationLine(dali::DaliErrorLine, false);
     StatusBar1->SetPanelText(2, dali::DaliDoneText);
     App().ProcessMessages();
 }

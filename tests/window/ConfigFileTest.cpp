@@ -85,6 +85,24 @@ TEST_F(ConfigFile, LoadUpdatesTheDeviceListAndTheControllerId)
     EXPECT_EQ(main->EditCurrentRemoteId->text(), "");
 }
 
+TEST_F(ConfigFile, LoadLeavesTheDeviceSelectionToTheUser)
+{
+    // Into an empty list: nothing becomes selected.
+    Load("[Device5]\r\npresent=1\r\n[Device9]\r\npresent=1\r\n");
+    EXPECT_EQ(Devices(), QStringList({"5", "9"}));
+    EXPECT_EQ(main->ComboBoxDaliDevices->currentIndex(), -1);
+
+    // The selected device stays selected when another one goes.
+    main->ComboBoxDaliDevices->setCurrentIndex(1);
+    Load("[Device9]\r\npresent=1\r\n");
+    EXPECT_EQ(main->ComboBoxDaliDevices->currentText(), "9");
+
+    // When the selected device goes, no other one takes its place.
+    Load("[Device2]\r\npresent=1\r\n");
+    EXPECT_EQ(Devices(), QStringList({"2"}));
+    EXPECT_EQ(main->ComboBoxDaliDevices->currentIndex(), -1);
+}
+
 TEST_F(ConfigFile, LoadOfAMissingFileChangesNothing)
 {
     main->ComboBoxDaliDevices->addItem("4");
