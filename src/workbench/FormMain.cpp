@@ -55,7 +55,7 @@ void TFormMain::FormCreate(QObject*)
     file.replace_extension(".INI");
     try {
         Config = std::make_unique<platform::IniDocument>(file.string());
-    } catch (const std::exception& e) {
+    } catch (...) {
         // A start-up file that cannot be read: say so and start with an
         // empty model, so that the model is never missing.
         Config = std::make_unique<platform::IniDocument>();

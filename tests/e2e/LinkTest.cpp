@@ -131,10 +131,7 @@ TEST_P(ChangeId, RangeCheckConfirmationAndResult)
     StartAndConnect();
     dialogs.answers = {platform::MsgResult::Ok};
     if (c.confirm) dialogs.answers.push_back(platform::MsgResult::Yes);
-    QTimer::singleShot(0, changeId, [&] {
-        changeId->Edit1->setText(c.typed);
-        changeId->Button2->click();
-    });
+    AnswerChangeIdDialog(c.typed, true);
     main->ChangeID1->trigger();
     EXPECT_EQ(changeId->Label2->text(), "current base ID = 0x0184A23F");
     ASSERT_GE(dialogs.boxes.size(), 1u);
@@ -175,10 +172,7 @@ TEST_F(Link, BaseIdChangeRefusedAfterTenChanges)
     installation.With([](sim::Model& model) { model.stick.baseIdChanges = 10; });
     StartAndConnect();
     dialogs.answers = {platform::MsgResult::Ok, platform::MsgResult::Yes};
-    QTimer::singleShot(0, changeId, [&] {
-        changeId->Edit1->setText("FF800080");
-        changeId->Button2->click();
-    });
+    AnswerChangeIdDialog("FF800080", true);
     main->ChangeID1Click(main);
     ASSERT_TRUE(PumpUntil([&] { return dialogs.boxes.back().caption == "Info"; }, 2000));
     EXPECT_EQ(dialogs.boxes.back().text, "BaseID was changed 10 times, no more changes are allowed");
@@ -191,10 +185,7 @@ TEST_F(Link, BaseIdChangeWhileClosedWritesNothingAndAwaitsNothing)
 {
     StartTool();
     dialogs.answers = {platform::MsgResult::Ok, platform::MsgResult::Yes};
-    QTimer::singleShot(0, changeId, [&] {
-        changeId->Edit1->setText("FF800000");
-        changeId->Button2->click();
-    });
+    AnswerChangeIdDialog("FF800000", true);
     main->ChangeID1Click(main);
     EXPECT_FALSE(main->BaseIdChangeAwaited());
     EXPECT_EQ(changeId->Label2->text(), "current base ID = 0x00000000");
@@ -210,10 +201,7 @@ TEST_F(Link, BaseIdChangeWhileClosedWritesNothingAndAwaitsNothing)
 TEST_F(Link, ExitWithoutChangeEmptiesTheTypedId)
 {
     StartTool();
-    QTimer::singleShot(0, changeId, [&] {
-        changeId->Edit1->setText("FF800000");
-        changeId->Button1->click();
-    });
+    AnswerChangeIdDialog("FF800000", false);
     main->ChangeID1Click(main);
     EXPECT_EQ(dialogs.boxes.back().text, "No Change");
     EXPECT_EQ(changeId->Edit1->text(), "");

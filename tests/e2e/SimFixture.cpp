@@ -2,6 +2,10 @@
 
 #include "link/PortScan.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
 std::vector<uint8_t> Bytes(std::initializer_list<int> values)
 {
     std::vector<uint8_t> bytes;
@@ -35,6 +39,14 @@ void SimTest::StartAndConnect()
 {
     StartAndOpen();
     ASSERT_TRUE(PumpUntil([&] { return main->OwnId() != 0; }, 3000));
+}
+
+void SimTest::AnswerChangeIdDialog(const QString& typed, bool change)
+{
+    QTimer::singleShot(0, changeId, [this, typed, change] {
+        changeId->Edit1->setText(typed);
+        (change ? changeId->Button2 : changeId->Button1)->click();
+    });
 }
 
 std::vector<std::vector<uint8_t>> SimTest::FramesFromProgram()

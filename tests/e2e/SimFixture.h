@@ -27,6 +27,10 @@ protected:
     // ... and waits for the stick's ID in status panel 1.
     void StartAndConnect();
 
+    // When the change-ID dialog opens: type the ID, then "change id" or
+    // "exit without change".
+    void AnswerChangeIdDialog(const QString& typed, bool change);
+
     // Every packet the stick got from the program, as whole frames.
     std::vector<std::vector<uint8_t>> FramesFromProgram();
     size_t PacketsFromProgram();
