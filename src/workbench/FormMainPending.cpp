@@ -2,8 +2,6 @@
 
 #include "workbench/UnitMain.h"
 
-void TFormMain::ToolButton6Click(QObject*) {}
-void TFormMain::ResetEnOceanconfiguration1Click(QObject*) {}
 void TFormMain::ListBoxKnownRemotesClick(QObject*) {}
 void TFormMain::EditCurrentRemoteIdChange(QObject*) {}
 void TFormMain::Button4Click(QObject*) {}
@@ -37,17 +35,3 @@ void TFormMain::EditFadeTimeKeyUp(QObject*, int&, Qt::KeyboardModifiers) {}
 void TFormMain::EditFadeRateKeyUp(QObject*, int&, Qt::KeyboardModifiers) {}
 void TFormMain::Button2Click(QObject*) {}
 void TFormMain::Button6Click(QObject*) {}
-void TFormMain::ButtonLoadR58SettingsClick(QObject*) {}
-void TFormMain::ComboBoxEintrag1Change(QObject*) {}
-void TFormMain::ButtonSendTasterClick(QObject*) {}
-void TFormMain::ButtonNextButtonKeyClick(QObject*) {}
-void TFormMain::ListBoxKnownButtonsClick(QObject*) {}
-void TFormMain::EditCurrentButtonIdChange(QObject*) {}
-void TFormMain::ComboBoxEintrag2Change(QObject*) {}
-void TFormMain::ButtonSendTimerClick(QObject*) {}
-void TFormMain::ComboBoxStartupTimerEntryChange(QObject*) {}
-void TFormMain::Button9Click(QObject*) {}
-void TFormMain::ComboBoxSensorChange(QObject*) {}
-void TFormMain::Button10Click(QObject*) {}
-void TFormMain::Button11Click(QObject*) {}
-void TFormMain::Button12Click(QObject*) {}
