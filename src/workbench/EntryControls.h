@@ -28,7 +28,8 @@ inline void FillList(QComboBox* list, const std::vector<std::string>& items, int
 {
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(items.size()));
-    for (const std::string& item : items) texts.append(platform::ToQ(item));
+    for (const std::string& item : items)
+        texts.append(platform::ToQ(item));
     list->clear();
     list->addItems(texts);
     SelectItem(list, selected);

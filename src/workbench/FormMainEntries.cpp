@@ -14,9 +14,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
-using workbench::SendConfigMessage;
 using workbench::FirstUnchosen;
 using workbench::SelectItem;
+using workbench::SendConfigMessage;
 
 namespace {
 
@@ -43,7 +43,8 @@ void TFormMain::ButtonLoadR58SettingsClick(QObject*)
     workbench::FillList(ComboBoxStartupTimerEntry, workbench::EntryNumberItems(StartupTimerEntryCount), -1);
     workbench::FillList(ComboBoxEintrag2, workbench::EntryNumberItems(TimerEntryCount), -1);
     const std::vector<std::string> sources = workbench::SourceItems(ButtonEntryCount);
-    for (QComboBox* list : {ComboBoxQuelle1, ComboBoxQuelle2, ComboBoxQuelle3}) workbench::FillList(list, sources, 0);
+    for (QComboBox* list : {ComboBoxQuelle1, ComboBoxQuelle2, ComboBoxQuelle3})
+        workbench::FillList(list, sources, 0);
     workbench::FillList(ComboBoxStartupZeit, workbench::StartupTimeItemTexts(), -1);
 
     ComboBoxAddrChange(this);
@@ -75,9 +76,10 @@ void TFormMain::ButtonSendTasterClick(QObject*)
 
     const int entry = ComboBoxEintrag1->currentIndex();
     const int key = ComboBoxTasteAuswahl->currentIndex();
-    SendConfigMessage(*this, workbench::ButtonEntryMessage(entry, key, static_cast<uint32_t>(*id),
-                                                    workbench::FrameByteOfField(platform::FromQ(Edit4->text())),
-                                                    workbench::FrameByteOfField(platform::FromQ(Edit2->text()))));
+    SendConfigMessage(
+        *this, workbench::ButtonEntryMessage(entry, key, static_cast<uint32_t>(*id),
+                                             workbench::FrameByteOfField(platform::FromQ(Edit4->text())),
+                                             workbench::FrameByteOfField(platform::FromQ(Edit2->text()))));
 
     const std::string section = workbench::NumberedSection("Button", entry);
     Config->WriteInteger(section, "Key", key);
@@ -135,9 +137,10 @@ void TFormMain::ButtonSendTimerClick(QObject*)
 
     const int entry = ComboBoxEintrag2->currentIndex();
     SendConfigMessage(*this, workbench::TimerEntryMessage(
-        entry, ComboBoxQuelle1->currentIndex(), ComboBoxQuelle2->currentIndex(), ComboBoxQuelle3->currentIndex(),
-        ComboBoxZeit->currentIndex(), workbench::FrameByteOfField(platform::FromQ(Edit4->text())),
-        workbench::FrameByteOfField(platform::FromQ(Edit2->text()))));
+                                 entry, ComboBoxQuelle1->currentIndex(), ComboBoxQuelle2->currentIndex(),
+                                 ComboBoxQuelle3->currentIndex(), ComboBoxZeit->currentIndex(),
+                                 workbench::FrameByteOfField(platform::FromQ(Edit4->text())),
+                                 workbench::FrameByteOfField(platform::FromQ(Edit2->text()))));
 
     const std::string section = workbench::NumberedSection("Timer", entry);
     Config->WriteInteger(section, "Time", ComboBoxZeit->currentIndex());
@@ -174,9 +177,10 @@ void TFormMain::Button9Click(QObject*)
     }
 
     const int entry = ComboBoxStartupTimerEntry->currentIndex();
-    SendConfigMessage(*this, workbench::StartupTimerMessage(entry, ComboBoxStartupZeit->currentIndex(),
-                                                     workbench::FrameByteOfField(platform::FromQ(Edit4->text())),
-                                                     workbench::FrameByteOfField(platform::FromQ(Edit2->text()))));
+    SendConfigMessage(
+        *this, workbench::StartupTimerMessage(entry, ComboBoxStartupZeit->currentIndex(),
+                                              workbench::FrameByteOfField(platform::FromQ(Edit4->text())),
+                                              workbench::FrameByteOfField(platform::FromQ(Edit2->text()))));
 
     const std::string section = workbench::NumberedSection("StartupTime", entry);
     Config->WriteInteger(section, "StartupTime", ComboBoxStartupZeit->currentIndex());

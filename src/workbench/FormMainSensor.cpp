@@ -52,10 +52,12 @@ void TFormMain::Button10Click(QObject*)
     uint8_t afterTimeAddress = 0;
     uint8_t afterTimeCommand = 0;
     DaliFrameFromText(movementAddress, movementCommand, addressText, ChosenText(ComboBoxActionOnMovement));
-    DaliFrameFromText(afterTimeAddress, afterTimeCommand, addressText, ChosenText(ComboBoxActionAfterMovementTime));
-    workbench::SendConfigMessage(*this, workbench::SensorConfigMessage(
-                                            ComboBoxSensor->currentIndex(), ComboBoxZeitSensor->currentIndex(),
-                                            movementAddress, movementCommand, afterTimeAddress, afterTimeCommand));
+    DaliFrameFromText(afterTimeAddress, afterTimeCommand, addressText,
+                      ChosenText(ComboBoxActionAfterMovementTime));
+    workbench::SendConfigMessage(*this, workbench::SensorConfigMessage(ComboBoxSensor->currentIndex(),
+                                                                       ComboBoxZeitSensor->currentIndex(),
+                                                                       movementAddress, movementCommand,
+                                                                       afterTimeAddress, afterTimeCommand));
 
     const std::string section = SensorSection(ComboBoxSensor);
     Config->WriteInteger(section, "Time", ComboBoxZeitSensor->currentIndex());

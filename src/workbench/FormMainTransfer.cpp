@@ -72,7 +72,8 @@ void TFormMain::ToolButton6Click(QObject*)
 
         if (Config->ValueExists(section, "Group")) {
             const int target = workbench::TargetGroup(Config->ReadInteger(section, "Group", -1));
-            for (int g = 0; g < 16; ++g) SendDaliCommand(g == target ? "AddTGroup" : "RemoveFGroup", g, 's', a, 0);
+            for (int g = 0; g < 16; ++g)
+                SendDaliCommand(g == target ? "AddTGroup" : "RemoveFGroup", g, 's', a, 0);
         }
         for (int s = 0; s < 16; ++s) {
             const std::string key = NumberedSection("Szene", s);
@@ -122,9 +123,9 @@ void TFormMain::ToolButton6Click(QObject*)
 
 void TFormMain::ResetEnOceanconfiguration1Click(QObject*)
 {
-    if (App().MessageBox("IMPORTANT: This function clears all Buttons, Timers and Sensors on the device. Continue?",
-                         "Warning", platform::MsgIcon::Warning,
-                         platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+    if (App().MessageBox(
+            "IMPORTANT: This function clears all Buttons, Timers and Sensors on the device. Continue?",
+            "Warning", platform::MsgIcon::Warning, platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
         return;
     // Claiming "Reset done" when nothing could reach a controller would
     // leave the installer believing it cleared.
@@ -143,10 +144,14 @@ void TFormMain::ResetEnOceanconfiguration1Click(QObject*)
         std::this_thread::sleep_for(ClearingPause);
     };
     for (int i = 0; i < ComboBoxEintrag1->count(); ++i)
-        for (int k = 0; k < workbench::KeysPerButton; ++k) clear(workbench::ButtonEntryClearing(i, k));
-    for (int j = 0; j < ComboBoxEintrag2->count(); ++j) clear(workbench::TimerEntryClearing(j));
-    for (int j = 0; j < ComboBoxStartupTimerEntry->count(); ++j) clear(workbench::StartupTimerClearing(j));
-    for (int s = 0; s < ComboBoxSensor->count(); ++s) clear(workbench::SensorClearing(s));
+        for (int k = 0; k < workbench::KeysPerButton; ++k)
+            clear(workbench::ButtonEntryClearing(i, k));
+    for (int j = 0; j < ComboBoxEintrag2->count(); ++j)
+        clear(workbench::TimerEntryClearing(j));
+    for (int j = 0; j < ComboBoxStartupTimerEntry->count(); ++j)
+        clear(workbench::StartupTimerClearing(j));
+    for (int s = 0; s < ComboBoxSensor->count(); ++s)
+        clear(workbench::SensorClearing(s));
 
     App().MessageBox("Reset done", "info", platform::MsgIcon::Information);
 }

@@ -15,7 +15,7 @@
 namespace {
 
 class Entries : public SimTest {
-protected:
+  protected:
     void SetUp() override
     {
         SimTest::SetUp();
@@ -37,7 +37,8 @@ protected:
     bool ConfigMessagesArrive(size_t n)
     {
         return installation.WaitUntil(
-            [n](sim::Model& model) { return model.FindController(ControllerId)->configMessages.size() >= n; }, 2000);
+            [n](sim::Model& model) { return model.FindController(ControllerId)->configMessages.size() >= n; },
+            2000);
     }
 
     // The user's choice of an item.
@@ -70,8 +71,8 @@ TEST_F(Entries, PresetFillsTheListsOnEveryOpenWithoutDoubling)
         EXPECT_EQ(main->ComboBoxEintrag1->itemText(19), "20");
         EXPECT_EQ(main->ComboBoxEintrag2->count(), 8);
         EXPECT_EQ(main->ComboBoxStartupTimerEntry->count(), 4);
-        for (QComboBox* entries : {main->ComboBoxEintrag1, main->ComboBoxEintrag2, main->ComboBoxStartupTimerEntry,
-                                   main->ComboBoxStartupZeit})
+        for (QComboBox* entries : {main->ComboBoxEintrag1, main->ComboBoxEintrag2,
+                                   main->ComboBoxStartupTimerEntry, main->ComboBoxStartupZeit})
             EXPECT_EQ(entries->currentIndex(), -1) << entries->objectName().toStdString();
         for (QComboBox* source : {main->ComboBoxQuelle1, main->ComboBoxQuelle2, main->ComboBoxQuelle3}) {
             EXPECT_EQ(source->count(), 37);
@@ -115,14 +116,16 @@ TEST_F(Entries, PushButtonEntryGoesToTheControllerAndIntoTheModel)
     ASSERT_TRUE(ConfigMessagesArrive(1));
     const sim::Controller controller = Controller();
     ASSERT_EQ(controller.configMessages.size(), 1u);
-    EXPECT_EQ(controller.configMessages[0], (sim::Payload{0x02, 0x09, 0xB3, 0xA2, 0x19, 0x00, 0x09, 0x05, 0x71}));
+    EXPECT_EQ(controller.configMessages[0],
+              (sim::Payload{0x02, 0x09, 0xB3, 0xA2, 0x19, 0x00, 0x09, 0x05, 0x71}));
     EXPECT_EQ(controller.buttonEntries[2], (sim::ButtonEntry{1, 0x0019A2B3, 0x09, 0x05}));
     EXPECT_TRUE(controller.rejected.empty());
 
     const auto& sections = main->ConfigModel()->Sections();
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(sections[0].name, "Button2");
-    EXPECT_EQ(sections[0].lines, (std::vector<std::string>{"Key=1", "DaliAddr=21", "DaliCmd=5", "Button=0x0019A2B3"}));
+    EXPECT_EQ(sections[0].lines,
+              (std::vector<std::string>{"Key=1", "DaliAddr=21", "DaliCmd=5", "Button=0x0019A2B3"}));
 
     // An ID with its highest bit set keeps its pattern; typed IDs need no list.
     main->EditCurrentButtonId->setText("0xFF9A1234");
@@ -234,10 +237,12 @@ TEST_F(Entries, TimerEntrySendAndLoad)
     main->ButtonSendTimerClick(main);
     ASSERT_TRUE(ConfigMessagesArrive(1));
     const sim::Controller controller = Controller();
-    EXPECT_EQ(controller.configMessages[0], (sim::Payload{0x0A, 0x00, 0xFF, 0x00, 0x10, 0x04, 0xFF, 0x00, 0x0A}));
+    EXPECT_EQ(controller.configMessages[0],
+              (sim::Payload{0x0A, 0x00, 0xFF, 0x00, 0x10, 0x04, 0xFF, 0x00, 0x0A}));
     EXPECT_EQ(controller.timerEntries[0], (sim::TimerEntry{{0xFF, 0x00, 0x10}, 4, 0xFF, 0x00}));
-    EXPECT_EQ(main->ConfigModel()->ToText(),
-              "[Timer0]\r\nTime=3\r\nSource1=0\r\nSource2=1\r\nSource3=17\r\nDaliAddr=0\r\nDaliCmd=0\r\n\r\n");
+    EXPECT_EQ(
+        main->ConfigModel()->ToText(),
+        "[Timer0]\r\nTime=3\r\nSource1=0\r\nSource2=1\r\nSource3=17\r\nDaliAddr=0\r\nDaliCmd=0\r\n\r\n");
 
     main->ConfigModel()->SetText("[Timer7]\r\nTime=253\r\nSource1=40\r\nSource3=36\r\nDaliCmd=2\r\n\r\n");
     main->ComboBoxEintrag2->setCurrentIndex(7);
@@ -280,8 +285,10 @@ TEST_F(Entries, StartupTimerEntrySendAndLoad)
     main->Button9->click();
     ASSERT_TRUE(ConfigMessagesArrive(3));
     const sim::Controller controller = Controller();
-    EXPECT_EQ(controller.configMessages[0], (sim::Payload{0x0C, 0x00, 0x3C, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x4D}));
-    EXPECT_EQ(controller.configMessages[1], (sim::Payload{0x0C, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xB0}));
+    EXPECT_EQ(controller.configMessages[0],
+              (sim::Payload{0x0C, 0x00, 0x3C, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x4D}));
+    EXPECT_EQ(controller.configMessages[1],
+              (sim::Payload{0x0C, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xB0}));
     EXPECT_EQ(controller.startupTimers[3], (sim::StartupTimerEntry{86390, 0xFE, 100}));
     EXPECT_EQ(Model("StartupTime0", "StartupTime"), "6");
     EXPECT_EQ(Model("StartupTime3", "DaliCmd"), "125");
@@ -324,7 +331,7 @@ TEST_F(Entries, PortClosedEntriesAreLoggedAndRecordedButNotWritten)
 // --- the sensor panel ---
 
 class SensorPanel : public Entries {
-protected:
+  protected:
     void SetUp() override
     {
         Entries::SetUp();
@@ -334,14 +341,16 @@ protected:
 
     std::vector<sim::BusFrame> BusLog()
     {
-        return installation.With([](sim::Model& model) { return model.FindController(ControllerId)->bus.log; });
+        return installation.With(
+            [](sim::Model& model) { return model.FindController(ControllerId)->bus.log; });
     }
 
     std::vector<bool> Indicators()
     {
         return installation.With([](sim::Model& model) {
             std::vector<bool> on;
-            for (const sim::DaliUnit& s : model.FindController(ControllerId)->bus.sensors) on.push_back(s.IndicatorOn());
+            for (const sim::DaliUnit& s : model.FindController(ControllerId)->bus.sensors)
+                on.push_back(s.IndicatorOn());
             return on;
         });
     }
@@ -370,7 +379,8 @@ TEST_F(SensorPanel, PickingASensorLightsOnlyItsIndicatorAndLoadsItsSettings)
 
     main->Button11->click();
     EXPECT_EQ(Indicators(), (std::vector<bool>{false, false}));
-    for (const sim::BusFrame& frame : BusLog()) EXPECT_EQ(frame.bits, 24);
+    for (const sim::BusFrame& frame : BusLog())
+        EXPECT_EQ(frame.bits, 24);
 }
 
 TEST_F(SensorPanel, SendSensorConfig)
@@ -391,7 +401,8 @@ TEST_F(SensorPanel, SendSensorConfig)
     sim::SealPayload(expected);
     EXPECT_EQ(controller.configMessages[0], expected);
     EXPECT_EQ(controller.sensorEntries[1], (sim::SensorEntry{10, 0x83, 0x05, 0x82, 0x00}));
-    EXPECT_EQ(main->ConfigModel()->ToText(), "[Sensor7]\r\nTime=8\r\nAction1=5\r\nAction2=25\r\nAddr=2\r\n\r\n");
+    EXPECT_EQ(main->ConfigModel()->ToText(),
+              "[Sensor7]\r\nTime=8\r\nAction1=5\r\nAction2=25\r\nAddr=2\r\n\r\n");
 
     // Picking it again restores the four choices.
     main->ComboBoxZeitSensor->setCurrentIndex(0);

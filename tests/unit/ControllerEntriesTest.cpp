@@ -1,7 +1,7 @@
 // Configuration messages of the controller's entries, byte for byte.
 
-#include "dali/FrameText.h"
 #include "workbench/core/ControllerEntries.h"
+#include "dali/FrameText.h"
 #include "workbench/core/Transfer.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +57,8 @@ TEST(ControllerEntries, MessagesCarryTheirFieldsInOrder)
         std::string bytes;
     } cases[] = {
         {"entry 3, key 2, 0x0019A2B3, Short 5 Recall Max Level",
-         ButtonEntryMessage(2, 1, 0x0019A2B3, short5Max.address, short5Max.command), "02 09 B3 A2 19 00 09 05 71"},
+         ButtonEntryMessage(2, 1, 0x0019A2B3, short5Max.address, short5Max.command),
+         "02 09 B3 A2 19 00 09 05 71"},
         {"entry 20, key 4, an ID with its highest bit set", ButtonEntryMessage(19, 3, 0xFF9A1234, 0xFF, 0x00),
          "02 4F 34 12 9A FF FF 00 ??"},
         {"timer 1: Not used, Timer 1, Button 1, 2 min, All Off",
@@ -70,7 +71,8 @@ TEST(ControllerEntries, MessagesCarryTheirFieldsInOrder)
         {"startup 2 disabled", StartupTimerMessage(1, 0, allOff.address, allOff.command),
          "0C 01 FF FF FF FF FF 00 B0"},
         {"startup at 10 s", StartupTimerMessage(2, 1, 0, 0), "0C 02 0A 00 00 00 00 00 ??"},
-        {"startup at the last item, 86390 s", StartupTimerMessage(3, 8639, 0, 0), "0C 03 76 51 01 00 00 00 ??"},
+        {"startup at the last item, 86390 s", StartupTimerMessage(3, 8639, 0, 0),
+         "0C 03 76 51 01 00 00 00 ??"},
         {"sensor slot 1, 5 min, Grp 2 Max / DAPC 0", SensorConfigMessage(1, 8, 0x83, 0x05, 0x82, 0x00),
          "0B 00 01 0A 83 05 82 00 ??"},
         {"clear entry 1 key 1", ButtonEntryClearing(0, 0), "02 00 FF FF FF FF FF FF 6E"},
@@ -80,7 +82,8 @@ TEST(ControllerEntries, MessagesCarryTheirFieldsInOrder)
         {"clear startup timer 1", StartupTimerClearing(0), "0C 00 FF FF FF FF FF FF 9C"},
         {"clear sensor slot 0", SensorClearing(0), "0B 00 00 FF FF FF FF FF 4A"},
     };
-    for (const auto& c : cases) EXPECT_PRED2(SameBytes, Hex(c.payload), c.bytes) << c.what;
+    for (const auto& c : cases)
+        EXPECT_PRED2(SameBytes, Hex(c.payload), c.bytes) << c.what;
 }
 
 TEST(ControllerEntries, FrameBytesAreReadBackFromTheirFields)

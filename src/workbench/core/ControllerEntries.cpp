@@ -22,7 +22,8 @@ uint8_t Low8(int64_t value)
 
 void PutLowFirst(RadioPayload& p, int at, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i) p[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 RadioPayload Cleared(uint8_t type, uint8_t byte1)
@@ -39,15 +40,18 @@ RadioPayload Cleared(uint8_t type, uint8_t byte1)
 std::vector<std::string> EntryNumberItems(int count)
 {
     std::vector<std::string> items;
-    for (int n = 1; n <= count; ++n) items.push_back(std::to_string(n));
+    for (int n = 1; n <= count; ++n)
+        items.push_back(std::to_string(n));
     return items;
 }
 
 std::vector<std::string> SourceItems(int buttonEntries)
 {
     std::vector<std::string> items{"Not used"};
-    for (int n = 1; n <= SourceTimers; ++n) items.push_back("Timer " + std::to_string(n));
-    for (int n = 1; n <= buttonEntries; ++n) items.push_back("Button " + std::to_string(n));
+    for (int n = 1; n <= SourceTimers; ++n)
+        items.push_back("Timer " + std::to_string(n));
+    for (int n = 1; n <= buttonEntries; ++n)
+        items.push_back("Button " + std::to_string(n));
     return items;
 }
 
@@ -56,7 +60,8 @@ std::vector<std::string> StartupTimeItemTexts()
     std::vector<std::string> items;
     items.reserve(StartupTimeItems);
     items.emplace_back("disabled");
-    for (int i = 1; i < StartupTimeItems; ++i) items.push_back(std::to_string(10 * i) + "s");
+    for (int i = 1; i < StartupTimeItems; ++i)
+        items.push_back(std::to_string(10 * i) + "s");
     return items;
 }
 
@@ -65,7 +70,8 @@ uint8_t FrameByteOfField(std::string_view fieldText)
     return Low8(platform::StrToIntDef("0x" + std::string(fieldText), 0));
 }
 
-RadioPayload ButtonEntryMessage(int entry, int key, uint32_t buttonId, uint8_t addressByte, uint8_t commandByte)
+RadioPayload ButtonEntryMessage(int entry, int key, uint32_t buttonId, uint8_t addressByte,
+                                uint8_t commandByte)
 {
     RadioPayload p{};
     p[0] = ButtonEntryType;

@@ -47,7 +47,8 @@ uint8_t FrameByteOfField(std::string_view fieldText);
 
 // Entry e, key k (item indexes): byte 1 = (e * 4) OR k; the push-button's ID
 // lowest byte first; the DALI frame address byte first.
-RadioPayload ButtonEntryMessage(int entry, int key, uint32_t buttonId, uint8_t addressByte, uint8_t commandByte);
+RadioPayload ButtonEntryMessage(int entry, int key, uint32_t buttonId, uint8_t addressByte,
+                                uint8_t commandByte);
 
 // Source items: 0 "Not used" gives 0xFF, timer n gives n - 1, push-button
 // entry n gives 15 + n. Time item i stands for i + 1 half minutes.
