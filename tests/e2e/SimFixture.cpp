@@ -9,7 +9,8 @@
 std::vector<uint8_t> Bytes(std::initializer_list<int> values)
 {
     std::vector<uint8_t> bytes;
-    for (int v : values) bytes.push_back(static_cast<uint8_t>(v));
+    for (int v : values)
+        bytes.push_back(static_cast<uint8_t>(v));
     return bytes;
 }
 
@@ -25,6 +26,15 @@ void SimTest::SetUp()
     stick.devicePath = installation.PortPath();
     ports = {stick};
     comPaths[StickPort] = installation.PortPath();
+}
+
+void SimTest::TearDown()
+{
+    installation.With([](sim::Model& model) {
+        for (const sim::Controller& controller : model.controllers)
+            EXPECT_TRUE(controller.rejected.empty()) << "controller " << std::hex << controller.id;
+    });
+    ToolTest::TearDown();
 }
 
 void SimTest::StartAndOpen()
@@ -53,7 +63,8 @@ std::vector<std::vector<uint8_t>> SimTest::FramesFromProgram()
 {
     return installation.With([](sim::Model& model) {
         std::vector<std::vector<uint8_t>> frames;
-        for (const auto& packet : model.stick.received) frames.push_back(sim::EncodeEsp3(packet));
+        for (const auto& packet : model.stick.received)
+            frames.push_back(sim::EncodeEsp3(packet));
         return frames;
     });
 }

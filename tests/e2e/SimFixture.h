@@ -16,11 +16,13 @@
 #include <vector>
 
 class SimTest : public ToolTest {
-protected:
+  protected:
     static constexpr int StickPort = 42;
     static constexpr uint32_t ControllerId = 0x01A2B3C4;
 
     void SetUp() override;
+    // Every test expects the controllers to have rejected no configuration message.
+    void TearDown() override;
 
     // Starts the tool and opens COM42 with the tool button.
     void StartAndOpen();

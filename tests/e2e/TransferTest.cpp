@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <fstream>
@@ -305,6 +306,30 @@ TEST_F(Transfer, AStoreFollowsOnlyASetDtrThatWasSent)
         EXPECT_EQ(box.caption, "Fehler");
         EXPECT_EQ(box.text, "ERROR: data out of range");
     }
+}
+
+TEST_F(Transfer, AFileLoadedDuringTheRunIsWhatTheRestOfTheRunWrites)
+{
+    StartAndConnect();
+    LoadFile(Lines({"[System]", "RemoteId=0x01A2B3C4", "", "[Device0]", "present=1", "Group=1",
+                    "PowerOnLevel=100", "", "[Button0]", "Key=1", "Button=0x00000011", ""}));
+    const std::string second = TempPath("second.ini");
+    std::ofstream(second, std::ios::binary) << Lines(
+        {"[System]", "RemoteId=0x01A2B3C4", "", "[Device0]", "present=1", "Group=1", "PowerOnLevel=150", "",
+         "[Device1]", "present=1", "MaxLevel=200", "", "[Button0]", "Key=3", "Button=0x00000022", ""});
+    // "Load from File" runs inside the first command's wait for its answer.
+    dialogs.fileAnswers.push_back(second);
+    QTimer::singleShot(0, main, [this] { main->ToolButton5Click(main); });
+    main->ToolButton6Click(main);
+    ASSERT_TRUE(dialogs.fileAnswers.empty());
+
+    EXPECT_EQ(Gear(0).powerOnLevel, 150);
+    EXPECT_EQ(Gear(1).maxLevel, 200);
+    EXPECT_EQ(DeviceList(), QStringList({"0", "1"}));
+    ASSERT_TRUE(installation.WaitUntil(
+        [](sim::Model& model) { return model.FindController(ControllerId)->buttonEntries[0].has_value(); },
+        2000));
+    EXPECT_EQ(Controller().buttonEntries[0], (sim::ButtonEntry{3, 0x22, 0xFF, 0x00}));
 }
 
 // --- reset of the EnOcean configuration ---
