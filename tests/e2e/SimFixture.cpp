@@ -9,8 +9,7 @@
 std::vector<uint8_t> Bytes(std::initializer_list<int> values)
 {
     std::vector<uint8_t> bytes;
-    for (int v : values)
-        bytes.push_back(static_cast<uint8_t>(v));
+    for (int v : values) bytes.push_back(static_cast<uint8_t>(v));
     return bytes;
 }
 
@@ -63,8 +62,7 @@ std::vector<std::vector<uint8_t>> SimTest::FramesFromProgram()
 {
     return installation.With([](sim::Model& model) {
         std::vector<std::vector<uint8_t>> frames;
-        for (const auto& packet : model.stick.received)
-            frames.push_back(sim::EncodeEsp3(packet));
+        for (const auto& packet : model.stick.received) frames.push_back(sim::EncodeEsp3(packet));
         return frames;
     });
 }

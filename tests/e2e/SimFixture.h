@@ -16,7 +16,7 @@
 #include <vector>
 
 class SimTest : public ToolTest {
-  protected:
+protected:
     static constexpr int StickPort = 42;
     static constexpr uint32_t ControllerId = 0x01A2B3C4;
 
