@@ -14,7 +14,8 @@
 #include <utility>
 #include <vector>
 
-namespace workbench {
+// Kept in a namespace of their own: other panels may have helpers of the same name.
+namespace workbench::entries {
 
 // Selects item index from code, running no handler; an index outside the
 // items leaves the list without a selection.
@@ -62,4 +63,4 @@ inline void SendConfigMessage(TFormMain& form, const dali::RadioPayload& payload
     form.SendRadioTelegram(static_cast<uint8_t>(payload.size()), payload.data(), RemoteDestination(form));
 }
 
-} // namespace workbench
+} // namespace workbench::entries

@@ -14,9 +14,10 @@
 #include <QListWidget>
 #include <QPushButton>
 
-using workbench::FirstUnchosen;
-using workbench::SelectItem;
-using workbench::SendConfigMessage;
+using workbench::entries::FillList;
+using workbench::entries::FirstUnchosen;
+using workbench::entries::SelectItem;
+using workbench::entries::SendConfigMessage;
 
 namespace {
 
@@ -39,13 +40,13 @@ void TFormMain::ButtonLoadR58SettingsClick(QObject*)
     StartupTimerEntryCount = workbench::ControllerStartupTimerEntries;
 
     // Filled in bulk: this runs inside the receive poll.
-    workbench::FillList(ComboBoxEintrag1, workbench::EntryNumberItems(ButtonEntryCount), -1);
-    workbench::FillList(ComboBoxStartupTimerEntry, workbench::EntryNumberItems(StartupTimerEntryCount), -1);
-    workbench::FillList(ComboBoxEintrag2, workbench::EntryNumberItems(TimerEntryCount), -1);
+    FillList(ComboBoxEintrag1, workbench::EntryNumberItems(ButtonEntryCount), -1);
+    FillList(ComboBoxStartupTimerEntry, workbench::EntryNumberItems(StartupTimerEntryCount), -1);
+    FillList(ComboBoxEintrag2, workbench::EntryNumberItems(TimerEntryCount), -1);
     const std::vector<std::string> sources = workbench::SourceItems(ButtonEntryCount);
     for (QComboBox* list : {ComboBoxQuelle1, ComboBoxQuelle2, ComboBoxQuelle3})
-        workbench::FillList(list, sources, 0);
-    workbench::FillList(ComboBoxStartupZeit, workbench::StartupTimeItemTexts(), -1);
+        FillList(list, sources, 0);
+    FillList(ComboBoxStartupZeit, workbench::StartupTimeItemTexts(), -1);
 
     ComboBoxAddrChange(this);
 }

@@ -10,8 +10,9 @@
 
 #include <QComboBox>
 
-using workbench::ChosenText;
-using workbench::SelectItem;
+using workbench::entries::ChosenText;
+using workbench::entries::SelectItem;
+using workbench::entries::SendConfigMessage;
 
 namespace {
 
@@ -54,10 +55,9 @@ void TFormMain::Button10Click(QObject*)
     DaliFrameFromText(movementAddress, movementCommand, addressText, ChosenText(ComboBoxActionOnMovement));
     DaliFrameFromText(afterTimeAddress, afterTimeCommand, addressText,
                       ChosenText(ComboBoxActionAfterMovementTime));
-    workbench::SendConfigMessage(*this, workbench::SensorConfigMessage(ComboBoxSensor->currentIndex(),
-                                                                       ComboBoxZeitSensor->currentIndex(),
-                                                                       movementAddress, movementCommand,
-                                                                       afterTimeAddress, afterTimeCommand));
+    SendConfigMessage(*this, workbench::SensorConfigMessage(
+                                 ComboBoxSensor->currentIndex(), ComboBoxZeitSensor->currentIndex(),
+                                 movementAddress, movementCommand, afterTimeAddress, afterTimeCommand));
 
     const std::string section = SensorSection(ComboBoxSensor);
     Config->WriteInteger(section, "Time", ComboBoxZeitSensor->currentIndex());

@@ -19,7 +19,9 @@
 #include <thread>
 
 using workbench::NumberedSection;
-using workbench::SelectItem;
+using workbench::entries::RemoteDestination;
+using workbench::entries::SelectItem;
+using workbench::entries::SendConfigMessage;
 
 namespace {
 
@@ -133,14 +135,14 @@ void TFormMain::ResetEnOceanconfiguration1Click(QObject*)
         App().ShowMessage("Port closed, nothing was reset");
         return;
     }
-    if (workbench::RemoteDestination(*this) == 0) {
+    if (RemoteDestination(*this) == 0) {
         App().ShowMessage("no Remote selected");
         return;
     }
 
     // The pauses deliberately pump no messages.
     auto clear = [this](const dali::RadioPayload& payload) {
-        workbench::SendConfigMessage(*this, payload);
+        SendConfigMessage(*this, payload);
         std::this_thread::sleep_for(ClearingPause);
     };
     for (int i = 0; i < ComboBoxEintrag1->count(); ++i)
