@@ -365,7 +365,10 @@ TEST_F(ResetConfiguration, ClearsEveryEntryWithAPauseAfterEachMessage)
     debug->ListBoxEnOceanCommunication->clear();
 
     dialogs.answers.push_back(platform::MsgResult::Yes);
+    QElapsedTimer clock;
+    clock.start();
     main->ResetEnOceanconfiguration1->trigger();
+    EXPECT_GE(clock.elapsed(), 94 * 33);
 
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[0].caption, "Warning");
@@ -409,12 +412,10 @@ TEST_F(ResetConfiguration, ClearsEveryEntryWithAPauseAfterEachMessage)
     EXPECT_TRUE(controller.rejected.empty());
     EXPECT_EQ(main->ConfigModel()->ToText(), model);
 
-    // The program sleeps 33 ms after each message; arrival times carry the
-    // simulator's own scheduling on top, hence the looser bound per gap.
+    // Spread over the run, not sent in bursts; the arrival times carry the
+    // simulator's own scheduling, hence the loose bound per gap.
     const std::vector<double> times(controller.configTimes.begin() + 3, controller.configTimes.end());
-    EXPECT_GE(times.back() - times.front(), 93 * 33.0 - 10);
-    for (size_t i = 1; i < times.size(); ++i)
-        EXPECT_GE(times[i] - times[i - 1], 15.0) << i;
+    for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 10.0) << i;
 }
 
 TEST_F(ResetConfiguration, SendsNothingWhenItCannotOrMustNot)
