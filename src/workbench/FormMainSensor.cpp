@@ -16,21 +16,23 @@ using workbench::entries::SendConfigMessage;
 
 namespace {
 
-std::string SensorSection(const QComboBox* sensors)
+// The chosen sensor's short address; 0 with none chosen.
+int SensorAddress(const QComboBox* sensors)
 {
-    return workbench::NumberedSection("Sensor", platform::StrToIntDef(ChosenText(sensors), 0));
+    return platform::StrToIntDef(ChosenText(sensors), 0);
 }
 
 } // namespace
 
 void TFormMain::ComboBoxSensorChange(QObject*)
 {
-    const int address = platform::StrToIntDef(ChosenText(ComboBoxSensor), 0);
+    // Taken before the commands, whose waits let the user pick again.
+    const int address = SensorAddress(ComboBoxSensor);
     // Only the picked sensor's indicator stays lit.
     SendDaliCommand("COff", 0, 'b', 0, 0);
     if (address >= 0) SendDaliCommand("CRecallMaxLevel", 0, 's', address, 0);
 
-    const std::string section = SensorSection(ComboBoxSensor);
+    const std::string section = workbench::NumberedSection("Sensor", address);
     SelectItem(ComboBoxZeitSensor, Config->ReadInteger(section, "Time", 0));
     SelectItem(ComboBoxActionOnMovement, Config->ReadInteger(section, "Action1", 0));
     SelectItem(ComboBoxActionAfterMovementTime, Config->ReadInteger(section, "Action2", 0));
@@ -59,7 +61,7 @@ void TFormMain::Button10Click(QObject*)
                                  ComboBoxSensor->currentIndex(), ComboBoxZeitSensor->currentIndex(),
                                  movementAddress, movementCommand, afterTimeAddress, afterTimeCommand));
 
-    const std::string section = SensorSection(ComboBoxSensor);
+    const std::string section = workbench::NumberedSection("Sensor", SensorAddress(ComboBoxSensor));
     Config->WriteInteger(section, "Time", ComboBoxZeitSensor->currentIndex());
     Config->WriteInteger(section, "Action1", ComboBoxActionOnMovement->currentIndex());
     Config->WriteInteger(section, "Action2", ComboBoxActionAfterMovementTime->currentIndex());
