@@ -54,12 +54,14 @@ std::optional<int> ReadAndRepairGroups(TFormMain& form, int32_t a)
     };
     auto [low, high] = read();
     if (workbench::GroupReadIsBad(low, high)) {
-        for (int g = 0; g < 16; ++g) form.SendDaliCommand("RemoveFGroup", g, 's', a, 0);
+        for (int g = 0; g < 16; ++g)
+            form.SendDaliCommand("RemoveFGroup", g, 's', a, 0);
         std::tie(low, high) = read();
         if (workbench::GroupReadIsBad(low, high)) return std::nullopt;
     }
     const workbench::GroupWalk walk = workbench::WalkGroupAnswers(*low, *high);
-    for (int g : walk.removals) form.SendDaliCommand("RemoveFGroup", g, 's', a, 0);
+    for (int g : walk.removals)
+        form.SendDaliCommand("RemoveFGroup", g, 's', a, 0);
     return walk.currentGroup;
 }
 
@@ -119,7 +121,8 @@ void TFormMain::EditCurrentRemoteIdChange(QObject*)
     if (!EditCurrentRemoteId->text().isEmpty()) {
         if (!GroupBoxDevice->isHidden()) return;
         GroupBoxDevice->setVisible(true);
-        for (QPushButton* b : {Button4, Button5, Button8}) b->setEnabled(true);
+        for (QPushButton* b : {Button4, Button5, Button8})
+            b->setEnabled(true);
         EditPowerOnLevelChange(this);
         EditSysFailureLevelChange(this);
         EditMinLevelChange(this);
@@ -127,7 +130,8 @@ void TFormMain::EditCurrentRemoteIdChange(QObject*)
     } else {
         if (GroupBoxDevice->isHidden()) return;
         GroupBoxDevice->setVisible(false);
-        for (QPushButton* b : {Button4, Button5, Button8}) b->setEnabled(false);
+        for (QPushButton* b : {Button4, Button5, Button8})
+            b->setEnabled(false);
     }
 }
 
@@ -140,12 +144,14 @@ void TFormMain::Button1Click(QObject*)
 
 void TFormMain::Button3Click(QObject*)
 {
-    if (const auto a = ChosenDevice(ComboBoxDaliDevices, -1)) SendDaliCommand("RecallMaxLevel", 0, 's', *a, 0);
+    if (const auto a = ChosenDevice(ComboBoxDaliDevices, -1))
+        SendDaliCommand("RecallMaxLevel", 0, 's', *a, 0);
 }
 
 void TFormMain::Button7Click(QObject*)
 {
-    if (const auto a = ChosenDevice(ComboBoxDaliDevices, -1)) SendDaliCommand("RecallMinLevel", 0, 's', *a, 0);
+    if (const auto a = ChosenDevice(ComboBoxDaliDevices, -1))
+        SendDaliCommand("RecallMinLevel", 0, 's', *a, 0);
 }
 
 void TFormMain::Button4Click(QObject*)
@@ -200,8 +206,8 @@ void TFormMain::ComboBoxDaliDevicesClick(QObject*)
     const auto edits = SettingEdits(*this);
     for (size_t k = 0; k < edits.size(); ++k) {
         const workbench::DeviceSetting& setting = workbench::DeviceSettings()[k];
-        edits[k]->setText(platform::ToQ(platform::IntToStr(Config->ReadInteger(section, setting.key,
-                                                                               setting.modelDefault))));
+        edits[k]->setText(platform::ToQ(
+            platform::IntToStr(Config->ReadInteger(section, setting.key, setting.modelDefault))));
     }
     // Also where a text did not change.
     EditPowerOnLevelChange(this);
@@ -265,7 +271,8 @@ void TFormMain::ButtonStoreSceneClick(QObject*)
     const auto [a, s] = *chosen;
     const int32_t level = TextToInt(EditSzenenWert, 255);
     // The model first, whatever the commands' fate.
-    Config->WriteInteger(workbench::DeviceSection(a), workbench::SceneKey(s), workbench::SceneLevelForModel(level));
+    Config->WriteInteger(workbench::DeviceSection(a), workbench::SceneKey(s),
+                         workbench::SceneLevelForModel(level));
     if (workbench::SceneLevelIsStored(level)) {
         SendDaliCommand("SetDTR", level, 'b', 0, 0);
         SendDaliCommand("StDTRScene", s, 's', a, 0);
@@ -286,14 +293,16 @@ void TFormMain::EditSzenenWertChange(QObject*)
     LabelSceneValuePercent->setText(LevelToPercentText(v));
     // The bar holds 0..255 only; a text outside stays as it is rather than
     // being replaced by the bar's clamped end.
-    if (v >= TrackBarSceneLevel->minimum() && v <= TrackBarSceneLevel->maximum() && TrackBarSceneLevel->value() != v)
+    if (v >= TrackBarSceneLevel->minimum() && v <= TrackBarSceneLevel->maximum() &&
+        TrackBarSceneLevel->value() != v)
         TrackBarSceneLevel->setValue(v);
 }
 
 void TFormMain::TrackBarSceneLevelChange(QObject*)
 {
     const int32_t v = TextToInt(EditSzenenWert, -1);
-    if (TrackBarSceneLevel->value() != v) EditSzenenWert->setText(QString::number(TrackBarSceneLevel->value()));
+    if (TrackBarSceneLevel->value() != v)
+        EditSzenenWert->setText(QString::number(TrackBarSceneLevel->value()));
 }
 
 // --- level labels ---
@@ -301,7 +310,8 @@ void TFormMain::TrackBarSceneLevelChange(QObject*)
 QString TFormMain::LevelToPercentText(int level) const
 {
     // The separator may lie outside Latin-1; the rest of the text is ASCII.
-    return QString::fromUtf8(workbench::LevelToPercentText(level, QLocale().decimalPoint().toUtf8().toStdString()));
+    return QString::fromUtf8(
+        workbench::LevelToPercentText(level, QLocale().decimalPoint().toUtf8().toStdString()));
 }
 
 void TFormMain::EditPowerOnLevelChange(QObject*)
@@ -363,7 +373,8 @@ void TFormMain::Button2Click(QObject*)
         App().ShowMessage("No device slected");
         return;
     }
-    for (size_t k = 0; k < workbench::DeviceSettings().size(); ++k) SendSetting(*this, k, *a);
+    for (size_t k = 0; k < workbench::DeviceSettings().size(); ++k)
+        SendSetting(*this, k, *a);
 }
 
 void TFormMain::Button6Click(QObject*)

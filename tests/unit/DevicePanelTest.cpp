@@ -1,8 +1,8 @@
 // The device panel's rules without a window: group answers, level texts,
 // scene levels and the settings' range.
 
-#include "dali/DaliFrame.h"
 #include "workbench/core/DevicePanel.h"
+#include "dali/DaliFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,8 @@ TEST(GroupAnswers, BadReadRule)
         std::optional<uint8_t> low, high;
         bool bad;
     } cases[] = {
-        {none, 0x00, true},   {0x00, none, true}, {none, none, true},  {0x04, 0x02, true},
-        {0x00, 0x00, false},  {0x12, 0x00, false}, {0x00, 0x80, false},
+        {none, 0x00, true},  {0x00, none, true},  {none, none, true},  {0x04, 0x02, true},
+        {0x00, 0x00, false}, {0x12, 0x00, false}, {0x00, 0x80, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GroupReadIsBad(c.low, c.high), c.bad)
@@ -68,25 +68,28 @@ TEST(GroupAnswers, WalkKeepsTheLowestGroupAndRemovesTheOthers)
 TEST(LevelText, CurveAndSpecialValues)
 {
     const std::pair<int, const char*> cases[] = {
-        {-5, "ERR"},     {-1, "ERR"},     {256, "ERR"},     {100000, "ERR"},  {255, "N/A"},
-        {0, "0%"},       {254, "100%"},   {1, "0.10%"},     {2, "0.10%"},     {3, "0.11%"},
-        {85, "0.99%"},   {86, "1.02%"},   {100, "1.49%"},   {128, "3.21%"},   {150, "5.85%"},
-        {169, "9.82%"},  {170, "10.1%"},  {200, "22.9%"},   {214, "33.5%"},   {253, "97.3%"},
+        {-5, "ERR"},    {-1, "ERR"},    {256, "ERR"},   {100000, "ERR"}, {255, "N/A"},
+        {0, "0%"},      {254, "100%"},  {1, "0.10%"},   {2, "0.10%"},    {3, "0.11%"},
+        {85, "0.99%"},  {86, "1.02%"},  {100, "1.49%"}, {128, "3.21%"},  {150, "5.85%"},
+        {169, "9.82%"}, {170, "10.1%"}, {200, "22.9%"}, {214, "33.5%"},  {253, "97.3%"},
     };
-    for (const auto& [level, text] : cases) EXPECT_EQ(LevelToPercentText(level, "."), text) << level;
+    for (const auto& [level, text] : cases)
+        EXPECT_EQ(LevelToPercentText(level, "."), text) << level;
 }
 
 TEST(LevelText, TakesTheSeparatorGiven)
 {
     EXPECT_EQ(LevelToPercentText(128, ","), "3,21%");
     EXPECT_EQ(LevelToPercentText(200, ","), "22,9%");
-    EXPECT_EQ(LevelToPercentText(1, "\xD9\xAB"), "0\xD9\xAB" "10%");
+    EXPECT_EQ(LevelToPercentText(1, "\xD9\xAB"), "0\xD9\xAB"
+                                                 "10%");
     EXPECT_EQ(LevelToPercentText(254, ","), "100%");
 }
 
 TEST(SceneLevel, OnlyZeroTo254IsALevel)
 {
-    const std::pair<int, int> cases[] = {{0, 0}, {128, 128}, {254, 254}, {255, 255}, {300, 255}, {-1, 255}, {-5, 255}};
+    const std::pair<int, int> cases[] = {{0, 0},     {128, 128}, {254, 254}, {255, 255},
+                                         {300, 255}, {-1, 255},  {-5, 255}};
     for (const auto& [level, stored] : cases) {
         EXPECT_EQ(workbench::SceneLevelForModel(level), stored) << level;
         EXPECT_EQ(workbench::SceneLevelIsStored(level), level == stored && level != 255) << level;
@@ -95,8 +98,10 @@ TEST(SceneLevel, OnlyZeroTo254IsALevel)
 
 TEST(DeviceSettingsTable, RangeIsWhatTheDtrHolds)
 {
-    for (int v : {0, 1, 254, 255}) EXPECT_TRUE(workbench::SettingInRange(v)) << v;
-    for (int v : {-99, -1, 256, 300, 999, 1000}) EXPECT_FALSE(workbench::SettingInRange(v)) << v;
+    for (int v : {0, 1, 254, 255})
+        EXPECT_TRUE(workbench::SettingInRange(v)) << v;
+    for (int v : {-99, -1, 256, 300, 999, 1000})
+        EXPECT_FALSE(workbench::SettingInRange(v)) << v;
     EXPECT_EQ(workbench::SettingRangeError(DeviceSettings()[2]), "ERROR: Min Level out of range (0 to 255)");
     EXPECT_EQ(workbench::SettingRangeError(DeviceSettings()[5]), "ERROR: Fade Rate out of range (0 to 255)");
 }

@@ -9,11 +9,12 @@ namespace {
 
 // Validators see only user input: setText bypasses them.
 class TypingLimitValidator : public QValidator {
-public:
+  public:
     TypingLimitValidator(QLineEdit* edit, int maxLength) : QValidator(edit), maxLength_(maxLength)
     {
         shownLength_ = edit->text().size();
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { shownLength_ = text.size(); });
+        connect(edit, &QLineEdit::textChanged, this,
+                [this](const QString& text) { shownLength_ = text.size(); });
     }
 
     State validate(QString& input, int&) const override
@@ -22,7 +23,7 @@ public:
         return input.size() <= maxLength_ || input.size() < shownLength_ ? Acceptable : Invalid;
     }
 
-private:
+  private:
     int maxLength_;
     qsizetype shownLength_ = 0;
 };

@@ -41,7 +41,8 @@ namespace {
 std::string FixedText(long long scaled, int decimals, std::string_view separator)
 {
     long long unit = 1;
-    for (int i = 0; i < decimals; ++i) unit *= 10;
+    for (int i = 0; i < decimals; ++i)
+        unit *= 10;
     std::string fraction = std::to_string(scaled % unit);
     fraction.insert(0, size_t(decimals) - fraction.size(), '0');
     return std::to_string(scaled / unit) + std::string(separator) + fraction;
