@@ -46,8 +46,15 @@ protected:
         edit->clear();
         QTest::keyClicks(edit, QStringLiteral("1234567890"));
         const int typed = int(edit->text().size());
+        // Code sets any length; typing cannot make it longer, deleting can shorten it.
         edit->setText(QStringLiteral("error text"));
         EXPECT_EQ(edit->text(), "error text") << edit->objectName().toStdString();
+        edit->end(false);
+        QTest::keyClicks(edit, QStringLiteral("12"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        if (typed < 10) {
+            EXPECT_EQ(edit->text(), "error tex") << edit->objectName().toStdString();
+        }
         edit->setText(text);
         edit->setReadOnly(readOnly);
         return typed;

@@ -7,10 +7,14 @@ namespace platform {
 
 namespace {
 
-// Validators see only user input: setText bypasses them.
+// Checks what the user does to the text. setText runs the validator too, but
+// it clears the undo history first, which no user edit does; a text set by
+// code is taken as it is, since a rejected one would leave the edit
+// accepting the next keystroke unchecked.
 class TypingLimitValidator : public QValidator {
   public:
-    TypingLimitValidator(QLineEdit* edit, int maxLength) : QValidator(edit), maxLength_(maxLength)
+    TypingLimitValidator(QLineEdit* edit, int maxLength)
+        : QValidator(edit), edit_(edit), maxLength_(maxLength)
     {
         shownLength_ = edit->text().size();
         connect(edit, &QLineEdit::textChanged, this,
@@ -19,11 +23,13 @@ class TypingLimitValidator : public QValidator {
 
     State validate(QString& input, int&) const override
     {
-        // A text set longer by code may still be shortened.
+        if (!edit_->isUndoAvailable()) return Acceptable;
+        // A longer text set by code may still be shortened.
         return input.size() <= maxLength_ || input.size() < shownLength_ ? Acceptable : Invalid;
     }
 
   private:
+    QLineEdit* edit_;
     int maxLength_;
     qsizetype shownLength_ = 0;
 };
