@@ -312,6 +312,9 @@ TEST_F(DevicePanel, ADeviceThatDoesNotAnswerEndsInTheMessage)
         removals.push_back(0x1370 + g);
     const Frames walk = Join({{0x13C0, 0x13C1}, removals, {0x13C0, 0x13C1}});
     EXPECT_EQ(ForwardFrames(), walk);
+    EXPECT_TRUE(
+        debug->ListBoxEnOceanCommunication->findItems("--------Error----------------", Qt::MatchExactly)
+            .isEmpty());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"error doppelte Group"});
     EXPECT_EQ(main->ComboBoxGroup->currentIndex(), -1); // not the previous device's "Group 2"
     EXPECT_EQ(main->ComboBoxScene->currentIndex(), -1);
