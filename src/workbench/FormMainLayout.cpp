@@ -5,6 +5,7 @@
 
 #include "platform/qt/Application.h"
 #include "platform/qt/Latin1.h"
+#include "platform/qt/TypingLimit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -71,7 +72,7 @@ QComboBox* MakeList(const char* name, QWidget* parent, const std::vector<std::st
 QLineEdit* MakeEdit(const char* name, const char* text, int maxLength, QWidget* parent)
 {
     auto* edit = Named<QLineEdit>(name, QString::fromLatin1(text), parent);
-    if (maxLength > 0) edit->setMaxLength(maxLength);
+    if (maxLength > 0) platform::LimitTyping(edit, maxLength);
     return edit;
 }
 

@@ -2,36 +2,8 @@
 
 #include "workbench/UnitMain.h"
 
-void TFormMain::ListBoxKnownRemotesClick(QObject*) {}
-void TFormMain::EditCurrentRemoteIdChange(QObject*) {}
-void TFormMain::Button4Click(QObject*) {}
-void TFormMain::Button5Click(QObject*) {}
-void TFormMain::Button8Click(QObject*) {}
-void TFormMain::Button1Click(QObject*) {}
-void TFormMain::Button3Click(QObject*) {}
-void TFormMain::Button7Click(QObject*) {}
-void TFormMain::ButtonShowCurrentGroupClick(QObject*) {}
 void TFormMain::SpeedButton1Click(QObject*) {}
 void TFormMain::SpeedButton2Click(QObject*) {}
 void TFormMain::SpeedButton3Click(QObject*) {}
 void TFormMain::SpeedButton4Click(QObject*) {}
 void TFormMain::SpeedButton6Click(QObject*) {}
-void TFormMain::ComboBoxDaliDevicesClick(QObject*) {}
-void TFormMain::RadioGroup1Click(QObject*) {}
-void TFormMain::ComboBoxSceneClick(QObject*) {}
-void TFormMain::EditSzenenWertChange(QObject*) {}
-void TFormMain::EditSzenenWertKeyUp(QObject*, int&, Qt::KeyboardModifiers) {}
-void TFormMain::TrackBarSceneLevelChange(QObject*) {}
-void TFormMain::ButtonStoreSceneClick(QObject*) {}
-void TFormMain::EditPowerOnLevelChange(QObject*) {}
-void TFormMain::EditSysFailureLevelChange(QObject*) {}
-void TFormMain::EditMinLevelChange(QObject*) {}
-void TFormMain::EditMaxLevelChange(QObject*) {}
-void TFormMain::EditPowerOnLevelKeyUp(QObject*, int&, Qt::KeyboardModifiers) {}
-void TFormMain::EditSysFailureLevelKeyUp(QObject*, int&, Qt::KeyboardModifiers) {}
-void TFormMain::EditMinLevelKeyUp(QObject*, int&, Qt::KeyboardModifiers) {}
-void TFormMain::EditMaxLevelKeyUp(QObject*, int&, Qt::KeyboardModifiers) {}
-void TFormMain::EditFadeTimeKeyUp(QObject*, int&, Qt::KeyboardModifiers) {}
-void TFormMain::EditFadeRateKeyUp(QObject*, int&, Qt::KeyboardModifiers) {}
-void TFormMain::Button2Click(QObject*) {}
-void TFormMain::Button6Click(QObject*) {}

@@ -270,6 +270,9 @@ public:
     void Button11Click(QObject* Sender);
     void Button12Click(QObject* Sender);
 
+    // A DALI level as its percent label shows it, with the user's decimal separator.
+    QString LevelToPercentText(int level) const;
+
     // --- the link to the stick ---
     int OpenComPort(int portNumber);
     std::string GetLastErrorText();

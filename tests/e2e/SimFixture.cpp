@@ -71,3 +71,18 @@ size_t SimTest::PacketsFromProgram()
 {
     return installation.With([](sim::Model& model) { return model.stick.received.size(); });
 }
+
+std::vector<uint32_t> SimTest::ForwardFrames()
+{
+    return installation.With([](sim::Model& model) {
+        std::vector<uint32_t> frames;
+        for (const sim::Payload& p : model.FindController(ControllerId)->commands)
+            if (const auto frame = sim::ForwardFrameOf(p)) frames.push_back(*frame);
+        return frames;
+    });
+}
+
+void SimTest::ForgetForwardFrames()
+{
+    installation.With([](sim::Model& model) { model.FindController(ControllerId)->commands.clear(); });
+}

@@ -37,6 +37,11 @@ protected:
     std::vector<std::vector<uint8_t>> FramesFromProgram();
     size_t PacketsFromProgram();
 
+    // The forward frames the controller took, in order, one per command
+    // message (a repeated attempt appears again); and forgetting them.
+    std::vector<uint32_t> ForwardFrames();
+    void ForgetForwardFrames();
+
     sim::Installation installation;
 };
 

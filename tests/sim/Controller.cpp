@@ -24,6 +24,16 @@ bool PayloadCrcOk(const Payload& p)
     return p[8] == Crc8(std::span(p).first(8));
 }
 
+std::optional<uint32_t> ForwardFrameOf(const Payload& p)
+{
+    const uint8_t bits = p[1] & 0x1F;
+    if (p[0] != kDaliCommand || (p[1] & 0xE0) != 0x20 || (bits != 16 && bits != 24)) return std::nullopt;
+    uint32_t frame = 0;
+    for (int i = 0; i < bits / 8; ++i)
+        frame |= uint32_t(p[3 + i]) << (8 * i);
+    return frame;
+}
+
 std::optional<Payload> Controller::Receive(const Payload& payload, double timeMs)
 {
     if (!PayloadCrcOk(payload)) {

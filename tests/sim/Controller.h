@@ -68,6 +68,10 @@ constexpr int kTimerEntries = 8;
 constexpr int kStartupTimerEntries = 4;
 constexpr int kSensorSlots = 64;
 
+// The forward frame a DALI command message carries (its bytes 3 on, lowest
+// first); nothing for another message or a bit count the bus does not know.
+std::optional<uint32_t> ForwardFrameOf(const Payload& p);
+
 // Sets byte 8 to the CRC-8 of bytes 0 to 7.
 void SealPayload(Payload& p);
 bool PayloadCrcOk(const Payload& p);

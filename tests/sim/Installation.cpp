@@ -227,6 +227,10 @@ void Installation::Process(const Esp3Packet& packet)
                 if (model_.faults.dropAnswers > 0) --model_.faults.dropAnswers;
                 continue;
             }
+            if (model_.faults.dropFrameAnswers != 0 && ForwardFrameOf(payload) == model_.faults.dropFrame) {
+                if (model_.faults.dropFrameAnswers > 0) --model_.faults.dropFrameAnswers;
+                continue;
+            }
             answered = true;
             Enqueue(reply(*answer), now + std::chrono::milliseconds(model_.faults.answerDelayMs), true, mergeInto);
         }

@@ -32,6 +32,10 @@ enum class CrcField {
 struct Faults {
     bool silent = false;   // the stick takes bytes and neither answers nor transmits
     int dropAnswers = 0;   // controller answers lost on air: the next n, every one when negative
+    // Answers to one forward frame lost on air (the device took the command):
+    // the next n, every one when negative.
+    uint32_t dropFrame = 0;
+    int dropFrameAnswers = 0;
     int answerDelayMs = 0; // extra time before a controller's answer reaches the stick
     int corruptCount = 0;  // the next n packets (of the kind corruptField names) get a wrong CRC
     CrcField corruptField = CrcField::Data;

@@ -2,9 +2,13 @@
 
 #include "platform/core/Resources.h"
 
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 
 #include <fstream>
 
@@ -32,6 +36,30 @@ bool PumpUntil(const std::function<bool()>& condition, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
+}
+
+void PickItem(QComboBox* list, int index)
+{
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    view->setCurrentIndex(list->model()->index(index, list->modelColumn(), list->rootModelIndex()));
+    // The popup takes Enter as a click on its current item.
+    QTest::keyClick(view, Qt::Key_Return);
+}
+
+void PressEnter(QWidget* control, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(control, Qt::Key_Return, modifiers);
+}
+
+GermanLocale::GermanLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+}
+
+GermanLocale::~GermanLocale()
+{
+    QLocale::setDefault(previous_);
 }
 
 void ToolTest::SetUp()
@@ -80,6 +108,14 @@ void ToolTest::StopTool()
     debug = nullptr;
     about = nullptr;
     changeId = nullptr;
+}
+
+void ToolTest::LoadModel(const std::string& iniText)
+{
+    const std::string file = TempPath("model.ini");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << iniText;
+    dialogs.fileAnswers.push_back(file);
+    main->LoadfromFile1->trigger();
 }
 
 std::string ToolTest::TempPath(const std::string& name) const

@@ -11,8 +11,12 @@
 #include "workbench/Startup.h"
 #include "workbench/UnitMain.h"
 
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+class QComboBox;
+class QWidget;
 
 #include <functional>
 #include <map>
@@ -26,6 +30,24 @@ void Pump(int milliseconds);
 // Pumps events until the condition holds; false when it did not within the time.
 bool PumpUntil(const std::function<bool()>& condition, int timeoutMs);
 
+// Picks the item of a drop-down list as a user does, through its popup: the
+// list's `activated` runs, also for the item already shown.
+void PickItem(QComboBox* list, int index);
+// Enter pressed and released in a control, with the modifiers held.
+void PressEnter(QWidget* control, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// While it lives, the user's locale is German (decimal comma).
+class GermanLocale {
+public:
+    GermanLocale();
+    ~GermanLocale();
+    GermanLocale(const GermanLocale&) = delete;
+    GermanLocale& operator=(const GermanLocale&) = delete;
+
+private:
+    QLocale previous_;
+};
+
 class ToolTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -34,6 +56,9 @@ protected:
     // Creates the windows; call after placing a start-up file, if any.
     void StartTool(bool show = true);
     void StopTool();
+
+    // "Load from File" of a file with this text, chosen in the scripted file dialog.
+    void LoadModel(const std::string& iniText);
 
     std::string TempPath(const std::string& name) const;
     std::string StartupFile() const { return TempPath("wireless-config.INI"); }

@@ -543,6 +543,28 @@ TEST_F(SimPty, SensorsLiveOnTwentyFourBitFrames)
 
 // --- faults ---
 
+TEST_F(SimPty, AnswersToOneFrameAreLostWhileTheGearStillActs)
+{
+    sim.With([](sim::Model& m) {
+        m.controllers[0].bus.AddGear(0).groups = 0x0300;
+        m.faults.dropFrame = 0x0178; // RemoveFGroup 8 to short address 0
+        m.faults.dropFrameAnswers = 1;
+    });
+    const Bytes remove8 = RadioPacket(DaliPayload(0x0178, 16, false, true), kController);
+    const Bytes remove9 = RadioPacket(DaliPayload(0x0179, 16, false, true), kController);
+    Write(remove8);
+    EXPECT_EQ(ReadFrame(), kOk);
+    EXPECT_TRUE(ReadFrame(150).empty());
+    sim.With([](sim::Model& m) { EXPECT_EQ(m.controllers[0].bus.gear[0].groups, 0x0200); });
+    Write(remove9);
+    EXPECT_EQ(ReadFrame(), kOk);
+    EXPECT_EQ(ReadFrame(300).size(), 29u); // another frame is answered
+    Write(remove8);
+    EXPECT_EQ(ReadFrame(), kOk);
+    EXPECT_EQ(ReadFrame(300).size(), 29u); // only the next one was lost
+    sim.With([](sim::Model& m) { EXPECT_EQ(m.controllers[0].bus.gear[0].groups, 0); });
+}
+
 TEST_F(SimPty, FaultsLoseDelayAndCorruptAnswers)
 {
     sim.With([](sim::Model& m) {

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTest>
 
 namespace {
 
@@ -34,6 +35,29 @@ protected:
         W* widget = main->findChild<W*>(QLatin1String(name));
         EXPECT_NE(widget, nullptr) << name;
         return widget;
+    }
+    // How many characters typing leaves in the edit; code may still set a
+    // longer text, which is checked on the way. The edit is left as it was.
+    int TypedLength(QLineEdit* edit)
+    {
+        const QString text = edit->text();
+        const bool readOnly = edit->isReadOnly();
+        edit->setReadOnly(false);
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("1234567890"));
+        const int typed = int(edit->text().size());
+        // Code sets any length; typing cannot make it longer, deleting can shorten it.
+        edit->setText(QStringLiteral("error text"));
+        EXPECT_EQ(edit->text(), "error text") << edit->objectName().toStdString();
+        edit->end(false);
+        QTest::keyClicks(edit, QStringLiteral("12"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        if (typed < 10) {
+            EXPECT_EQ(edit->text(), "error tex") << edit->objectName().toStdString();
+        }
+        edit->setText(text);
+        edit->setReadOnly(readOnly);
+        return typed;
     }
     // Visible in the design: it and its panels are not hidden.
     bool Shown(QWidget* w) { return w->isVisibleTo(main); }
@@ -108,7 +132,7 @@ TEST_F(MainWindowLayout, CaptionsAndTexts)
     struct Edit {
         const char* name;
         const char* text;
-        int maxLength;  // 0: no limit
+        int maxLength;  // typed characters kept; 0: no limit
         bool readOnly;
     } edits[] = {
         // Edit4 and Edit2 start at "00"; the show event puts the bytes of "All", "Off" in them.
@@ -121,7 +145,7 @@ TEST_F(MainWindowLayout, CaptionsAndTexts)
     for (const Edit& e : edits) {
         auto* edit = Find<QLineEdit>(e.name);
         EXPECT_EQ(edit->text(), e.text) << e.name;
-        EXPECT_EQ(edit->maxLength(), e.maxLength ? e.maxLength : 32767) << e.name;
+        EXPECT_EQ(TypedLength(edit), e.maxLength ? e.maxLength : 10) << e.name;
         EXPECT_EQ(edit->isReadOnly(), e.readOnly) << e.name;
     }
 }
