@@ -42,11 +42,7 @@ class Entries : public SimTest {
     }
 
     // The user's choice of an item.
-    static void Pick(QComboBox* list, int index)
-    {
-        list->setCurrentIndex(index);
-        emit list->activated(index);
-    }
+    static void Pick(QComboBox* list, int index) { PickItem(list, index); }
 
     static void Pick(QComboBox* list, const char* text)
     {

@@ -120,10 +120,7 @@ class Transfer : public SimTest {
 
     void LoadFile(const std::string& text)
     {
-        const std::string file = TempPath("installation.ini");
-        std::ofstream(file, std::ios::binary) << text;
-        dialogs.fileAnswers.push_back(file);
-        main->ToolButton5Click(main);
+        LoadModel(text);
         ASSERT_EQ(main->ConfigModel()->ToText(), text);
     }
 
