@@ -9,6 +9,7 @@
 #include "platform/qt/Latin1.h"
 #include "platform/qt/ListControls.h"
 #include "workbench/core/ControllerEntries.h"
+#include "workbench/core/DevicePanel.h"
 #include "workbench/core/Transfer.h"
 
 #include <QComboBox>
@@ -58,7 +59,7 @@ void TFormMain::ToolButton6Click(QObject*)
 
     for (int a = 0; a < 64; ++a) {
         progress(a);
-        const std::string section = NumberedSection("Device", a);
+        const std::string section = workbench::DeviceSection(a);
         const QString text = platform::ToQ(platform::IntToStr(a));
         if (!Config->ReadBool(section, "present", false)) {
             for (int i = 0; i < ComboBoxDaliDevices->count();) {
@@ -78,7 +79,7 @@ void TFormMain::ToolButton6Click(QObject*)
                 SendDaliCommand(g == target ? "AddTGroup" : "RemoveFGroup", g, 's', a, 0);
         }
         for (int s = 0; s < 16; ++s) {
-            const std::string key = NumberedSection("Szene", s);
+            const std::string key = workbench::SceneKey(s);
             if (!Config->ValueExists(section, key)) continue;
             const int level = Config->ReadInteger(section, key, workbench::SceneNotUsed);
             if (level == workbench::SceneNotUsed)
@@ -86,9 +87,9 @@ void TFormMain::ToolButton6Click(QObject*)
             else
                 storeValue(level, "StDTRScene", s, a);
         }
-        for (const workbench::DeviceSetting& setting : workbench::DeviceSettings)
-            storeValue(Config->ReadInteger(section, setting.key, setting.defaultValue),
-                       std::string(setting.storeCommand), 0, a);
+        for (const workbench::DeviceSetting& setting : workbench::DeviceSettings())
+            storeValue(Config->ReadInteger(section, setting.key, setting.modelDefault), setting.storeCommand,
+                       0, a);
     }
 
     for (int e = 0; e < ButtonEntryCount; ++e) {
