@@ -27,6 +27,15 @@ void SimTest::SetUp()
     comPaths[StickPort] = installation.PortPath();
 }
 
+void SimTest::TearDown()
+{
+    installation.With([](sim::Model& model) {
+        for (const sim::Controller& controller : model.controllers)
+            EXPECT_TRUE(controller.rejected.empty()) << "controller " << std::hex << controller.id;
+    });
+    ToolTest::TearDown();
+}
+
 void SimTest::StartAndOpen()
 {
     StartTool();

@@ -21,6 +21,8 @@ protected:
     static constexpr uint32_t ControllerId = 0x01A2B3C4;
 
     void SetUp() override;
+    // Every test expects the controllers to have rejected no configuration message.
+    void TearDown() override;
 
     // Starts the tool and opens COM42 with the tool button.
     void StartAndOpen();

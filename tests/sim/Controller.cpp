@@ -48,6 +48,8 @@ std::optional<Payload> Controller::Receive(const Payload& payload, double timeMs
     case kSensorConfig:
     case kStartupTimer:
         configMessages.push_back(payload);
+        configTimes.push_back(timeMs);
+        Configure(payload);
         return std::nullopt;
     default:
         otherMessages.push_back(payload);
@@ -86,6 +88,67 @@ std::optional<Payload> Controller::Receive(const Payload& payload, double timeMs
     }
     SealPayload(answer);
     return answer;
+}
+
+namespace {
+
+// Content bytes from..7 all 0xFF: the clearing form.
+bool Clears(const Payload& p, int from)
+{
+    for (int i = from; i < 8; ++i)
+        if (p[i] != 0xFF) return false;
+    return true;
+}
+
+uint32_t LowFirst32(const Payload& p, int at)
+{
+    return uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24;
+}
+
+template <class Table, class Entry>
+bool Store(Table& table, size_t index, bool clear, const Entry& entry)
+{
+    if (index >= table.size()) return false;
+    if (clear)
+        table[index].reset();
+    else
+        table[index] = entry;
+    return true;
+}
+
+} // namespace
+
+void Controller::Configure(const Payload& p)
+{
+    bool taken = false;
+    switch (p[0]) {
+    case kButtonEntry:
+        taken = Store(buttonEntries, p[1] >> 2, Clears(p, 2),
+                      ButtonEntry{uint8_t(p[1] & 3), LowFirst32(p, 2), p[6], p[7]});
+        break;
+    case kTimerEntry:
+        taken = Store(timerEntries, p[1], Clears(p, 2), TimerEntry{{p[2], p[3], p[4]}, p[5], p[6], p[7]});
+        break;
+    case kStartupTimer:
+        taken = Store(startupTimers, p[1], Clears(p, 2), StartupTimerEntry{LowFirst32(p, 2), p[6], p[7]});
+        break;
+    case kSensorConfig:
+        taken = p[1] == 0 && Store(sensorEntries, p[2], Clears(p, 3), SensorEntry{p[3], p[4], p[5], p[6], p[7]});
+        break;
+    default:
+        break;
+    }
+    if (!taken) rejected.push_back(p);
+}
+
+bool Controller::TablesEmpty() const
+{
+    auto empty = [](const auto& table) {
+        for (const auto& entry : table)
+            if (entry) return false;
+        return true;
+    };
+    return empty(buttonEntries) && empty(timerEntries) && empty(startupTimers) && empty(sensorEntries);
 }
 
 Payload Controller::Announcement() const

@@ -257,6 +257,11 @@ bool DaliUnit::InResetState() const
            std::all_of(scenes.begin(), scenes.end(), [](uint8_t s) { return s == kNotInScene; });
 }
 
+void DaliBus::ResetGear()
+{
+    for (DaliUnit& u : gear) Reset(u);
+}
+
 DaliUnit& DaliBus::AddGear(uint8_t shortAddress, uint32_t randomAddress)
 {
     DaliUnit& u = gear.emplace_back();

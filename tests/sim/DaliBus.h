@@ -98,6 +98,11 @@ class DaliBus {
     // frames within 100 ms with nothing in between.
     BackwardFrame Transmit(uint32_t frame, uint8_t bits, double timeMs);
 
+    // Every control gear back to its reset state (levels, settings, groups,
+    // scenes, random address) as the DALI RESET command leaves it; short
+    // addresses stay, as on an installation reset before it is written again.
+    void ResetGear();
+
     // Units at a short address, for tests.
     std::vector<DaliUnit*> GearAt(uint8_t shortAddress);
     std::vector<DaliUnit*> SensorsAt(uint8_t shortAddress);

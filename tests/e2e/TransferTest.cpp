@@ -1,0 +1,455 @@
+// The whole installation at once, end to end: "Write Configuration to
+// devices" from a loaded file into the simulated gear and controller, and
+// "Reset EnOcean configuration".
+
+#include "SimFixture.h"
+
+#include "platform/qt/ListControls.h"
+#include "sim/Controller.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <optional>
+
+namespace {
+
+std::string Lines(std::initializer_list<const char*> lines)
+{
+    std::string text;
+    for (const char* line : lines)
+        text += std::string(line) + "\r\n";
+    return text;
+}
+
+const std::string InstallationFile = Lines({
+    "[System]",
+    "RemoteId=0x01A2B3C4",
+    "",
+    "[Device0]",
+    "present=1",
+    "Group=3",
+    "Szene0=100",
+    "Szene1=255",
+    "PowerOnLevel=200",
+    "Sysfailure=100",
+    "MinLevel=10",
+    "MaxLevel=250",
+    "FadeTime=3",
+    "FadeRate=5",
+    "",
+    "[Device1]",
+    "present=1",
+    "",
+    "[Device2]",
+    "present=1",
+    "Group=16",
+    "Szene15=0",
+    "MinLevel=20",
+    "",
+    "[Device5]",
+    "present=0",
+    "Group=2",
+    "MaxLevel=100",
+    "",
+    "[Button0]",
+    "Key=2",
+    "DaliAddr=21",
+    "DaliCmd=5",
+    "Button=0x0019A2B3",
+    "",
+    "[Button3]",
+    "Key=0",
+    "DaliAddr=0",
+    "DaliCmd=0",
+    "Button=0xFF9A1234",
+    "",
+    "[Button4]",
+    "Key=7",
+    "DaliAddr=0",
+    "DaliCmd=0",
+    "Button=0x00000001",
+    "",
+    "[Button25]",
+    "Key=0",
+    "Button=0x00000002",
+    "",
+    "[Timer0]",
+    "Time=3",
+    "Source1=0",
+    "Source2=1",
+    "Source3=17",
+    "DaliAddr=0",
+    "DaliCmd=0",
+    "",
+    "[StartupTime0]",
+    "StartupTime=6",
+    "",
+    "[Sensor4]",
+    "Time=2",
+    "",
+});
+
+class Transfer : public SimTest {
+  protected:
+    void SetUp() override
+    {
+        SimTest::SetUp();
+        installation.With([](sim::Model& model) {
+            auto& bus = model.FindController(ControllerId)->bus;
+            for (uint8_t a : {0, 1, 2, 5}) {
+                sim::DaliUnit& gear = bus.AddGear(a, 0x100 + a);
+                gear.groups = 0xF0F0;
+                gear.scenes.fill(20);
+                gear.maxLevel = 99;
+            }
+            // A reset installation: everything the commissioning set is gone
+            // but the short addresses.
+            bus.ResetGear();
+            bus.gear[3].maxLevel = 77; // the device at 5, which the file holds as absent
+        });
+    }
+
+    void LoadFile(const std::string& text)
+    {
+        LoadModel(text);
+        ASSERT_EQ(main->ConfigModel()->ToText(), text);
+    }
+
+    sim::Controller Controller()
+    {
+        return installation.With([](sim::Model& model) { return *model.FindController(ControllerId); });
+    }
+
+    sim::DaliUnit Gear(uint8_t address)
+    {
+        return installation.With([address](sim::Model& model) {
+            return *model.FindController(ControllerId)->bus.GearAt(address).at(0);
+        });
+    }
+
+    // The 16-bit frames the bus executed, in order.
+    std::vector<uint32_t> Frames()
+    {
+        return installation.With([](sim::Model& model) {
+            std::vector<uint32_t> frames;
+            for (const sim::BusFrame& f : model.FindController(ControllerId)->bus.log)
+                if (f.executed) frames.push_back(f.value);
+            return frames;
+        });
+    }
+
+    QStringList DeviceList()
+    {
+        QStringList items;
+        for (int i = 0; i < main->ComboBoxDaliDevices->count(); ++i)
+            items << main->ComboBoxDaliDevices->itemText(i);
+        return items;
+    }
+};
+
+// The frames of one present device: groups (when stored), stored scenes,
+// then the six settings.
+void AppendDevice(std::vector<uint32_t>& frames, int a, std::optional<int> group, std::map<int, int> scenes,
+                  std::array<int, 6> settings)
+{
+    const uint32_t device = uint32_t(2 * a + 1) << 8;
+    if (group)
+        for (int g = 0; g < 16; ++g)
+            frames.push_back(device | uint32_t(g == *group ? 0x60 + g : 0x70 + g));
+    for (const auto& [s, level] : scenes) {
+        if (level == 255) {
+            frames.push_back(device | uint32_t(0x50 + s));
+        } else {
+            frames.push_back(0xA300 | uint32_t(level));
+            frames.push_back(device | uint32_t(0x40 + s));
+        }
+    }
+    const uint32_t stores[] = {0x2D, 0x2C, 0x2B, 0x2A, 0x2E, 0x2F};
+    for (int i = 0; i < 6; ++i) {
+        frames.push_back(0xA300 | uint32_t(settings[i]));
+        frames.push_back(device | stores[i]);
+    }
+}
+
+TEST_F(Transfer, WritesTheFileIntoTheGearAndTheController)
+{
+    StartAndConnect();
+    LoadFile(InstallationFile);
+    main->EditCurrentRemoteId->setText("");
+    platform::AppendItem(main->ComboBoxDaliDevices, "7");
+    platform::AppendItem(main->ComboBoxDaliDevices, "5");
+    main->ComboBoxEintrag1->setCurrentIndex(10);
+
+    std::vector<std::pair<int, bool>> positions;
+    QObject::connect(main->ProgressBar1, &QProgressBar::valueChanged, main,
+                     [&](int value) { positions.emplace_back(value, !main->ProgressBar1->isHidden()); });
+    const int before = main->ProgressBar1->value();
+    main->WriteConfigurationtodevices1->trigger();
+    installation.WaitUntil(
+        [](sim::Model& model) { return model.FindController(ControllerId)->configMessages.size() >= 3; },
+        2000);
+    Pump(100);
+
+    EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x01A2B3C4");
+    EXPECT_EQ(DeviceList(), QStringList({"0", "1", "2"}));
+
+    std::vector<uint32_t> expected;
+    AppendDevice(expected, 0, 2, {{0, 100}, {1, 255}}, {200, 100, 10, 250, 3, 5});
+    AppendDevice(expected, 1, std::nullopt, {}, {254, 254, 1, 254, 1, 6});
+    AppendDevice(expected, 2, 15, {{15, 0}}, {254, 254, 20, 254, 1, 6});
+    EXPECT_EQ(Frames(), expected);
+
+    const sim::DaliUnit zero = Gear(0);
+    EXPECT_EQ(zero.groups, 1 << 2);
+    EXPECT_EQ(zero.scenes[0], 100);
+    EXPECT_EQ(zero.scenes[1], 255);
+    EXPECT_EQ(std::vector<int>({zero.powerOnLevel, zero.systemFailureLevel, zero.minLevel, zero.maxLevel,
+                                zero.fadeTime, zero.fadeRate}),
+              std::vector<int>({200, 100, 10, 250, 3, 5}));
+    const sim::DaliUnit one = Gear(1);
+    EXPECT_EQ(one.groups, 0);
+    EXPECT_EQ(std::vector<int>({one.powerOnLevel, one.systemFailureLevel, one.minLevel, one.maxLevel,
+                                one.fadeTime, one.fadeRate}),
+              std::vector<int>({254, 254, 1, 254, 1, 6}));
+    const sim::DaliUnit two = Gear(2);
+    EXPECT_EQ(two.groups, 1 << 15);
+    EXPECT_EQ(two.scenes[15], 0);
+    EXPECT_EQ(two.minLevel, 20);
+    const sim::DaliUnit five = Gear(5);
+    EXPECT_EQ(five.groups, 0);
+    EXPECT_EQ(five.maxLevel, 77);
+
+    const sim::Controller controller = Controller();
+    ASSERT_EQ(controller.configMessages.size(), 3u);
+    for (int e = 0; e < sim::kButtonEntries; ++e) {
+        if (e == 0)
+            EXPECT_EQ(controller.buttonEntries[e], (sim::ButtonEntry{2, 0x0019A2B3, 0x09, 0x05}));
+        else if (e == 3)
+            EXPECT_EQ(controller.buttonEntries[e], (sim::ButtonEntry{0, 0xFF9A1234, 0xFF, 0x00}));
+        else
+            EXPECT_FALSE(controller.buttonEntries[e]) << e;
+    }
+    EXPECT_EQ(controller.timerEntries[0], (sim::TimerEntry{{0xFF, 0x00, 0x10}, 4, 0xFF, 0x00}));
+    for (int t = 1; t < sim::kTimerEntries; ++t)
+        EXPECT_FALSE(controller.timerEntries[t]) << t;
+    // Startup timers and sensors are not part of the run.
+    EXPECT_FALSE(controller.startupTimers[0]);
+    EXPECT_FALSE(controller.sensorEntries[0]);
+    EXPECT_TRUE(controller.rejected.empty());
+
+    // The entry whose key lies beyond the list is refused once and skipped.
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "No key selected");
+    EXPECT_EQ(main->ConfigModel()->ToText(), InstallationFile);
+    EXPECT_EQ(main->ComboBoxEintrag2->currentIndex(), 0);
+
+    // D = 20 + 8 + 64 = 92; the bar never shows 100 and ends hidden at 0.
+    std::vector<std::pair<int, bool>> expectedPositions;
+    for (int step = 0; step < 92; ++step) {
+        const int position = step * 100 / 92;
+        if (position != (expectedPositions.empty() ? before : expectedPositions.back().first))
+            expectedPositions.emplace_back(position, true);
+    }
+    expectedPositions.emplace_back(0, false);
+    EXPECT_EQ(positions, expectedPositions);
+    ASSERT_GE(positions.size(), 2u);
+    EXPECT_EQ(positions[positions.size() - 2], std::make_pair(98, true)); // timer entry 7
+    EXPECT_NE(std::find(positions.begin(), positions.end(), std::make_pair(90, true)), positions.end());
+    EXPECT_TRUE(main->ProgressBar1->isHidden());
+}
+
+TEST_F(Transfer, WithThePortClosedNothingIsWrittenToTheStick)
+{
+    StartAndConnect();
+    main->ToolButton1->click();
+    LoadFile(InstallationFile);
+    const size_t before = PacketsFromProgram();
+    debug->ListBoxEnOceanCommunication->clear();
+    main->ToolButton6->click();
+    Pump(200);
+    EXPECT_EQ(PacketsFromProgram(), before);
+    EXPECT_EQ(debug->ListBoxEnOceanCommunication->count(), 3); // the three entry messages, logged
+    EXPECT_EQ(main->ConfigModel()->ToText(), InstallationFile);
+    EXPECT_EQ(DeviceList(), QStringList({"0", "1", "2"}));
+}
+
+TEST_F(Transfer, AStoreFollowsOnlyASetDtrThatWasSent)
+{
+    StartAndConnect();
+    LoadFile(Lines({"[System]", "RemoteId=0x01A2B3C4", "", "[Device0]", "present=1", "FadeRate=5", "",
+                    "[Device1]", "present=1", "PowerOnLevel=300", "Szene2=-4", ""}));
+    main->ToolButton6Click(main);
+
+    // Otherwise device 1 would store device 0's fade rate, still in the DTR.
+    const sim::DaliUnit one = Gear(1);
+    EXPECT_EQ(one.powerOnLevel, 254);
+    EXPECT_EQ(one.scenes[2], 255);
+    EXPECT_EQ(Gear(0).fadeRate, 5);
+    for (uint32_t frame : Frames()) {
+        EXPECT_NE(frame, 0x032Du);
+        EXPECT_NE(frame, 0x0342u);
+    }
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    for (const RecordedBox& box : dialogs.boxes) {
+        EXPECT_EQ(box.caption, "Fehler");
+        EXPECT_EQ(box.text, "ERROR: data out of range");
+    }
+}
+
+TEST_F(Transfer, AFileLoadedDuringTheRunIsWhatTheRestOfTheRunWrites)
+{
+    StartAndConnect();
+    LoadFile(Lines({"[System]", "RemoteId=0x01A2B3C4", "", "[Device0]", "present=1", "Group=1",
+                    "PowerOnLevel=100", "", "[Button0]", "Key=1", "Button=0x00000011", ""}));
+    const std::string second = TempPath("second.ini");
+    std::ofstream(second, std::ios::binary) << Lines(
+        {"[System]", "RemoteId=0x01A2B3C4", "", "[Device0]", "present=1", "Group=1", "PowerOnLevel=150", "",
+         "[Device1]", "present=1", "MaxLevel=200", "", "[Button0]", "Key=3", "Button=0x00000022", ""});
+    // "Load from File" runs inside the first command's wait for its answer.
+    dialogs.fileAnswers.push_back(second);
+    QTimer::singleShot(0, main, [this] { main->ToolButton5Click(main); });
+    main->ToolButton6Click(main);
+    ASSERT_TRUE(dialogs.fileAnswers.empty());
+
+    EXPECT_EQ(Gear(0).powerOnLevel, 150);
+    EXPECT_EQ(Gear(1).maxLevel, 200);
+    EXPECT_EQ(DeviceList(), QStringList({"0", "1"}));
+    ASSERT_TRUE(installation.WaitUntil(
+        [](sim::Model& model) { return model.FindController(ControllerId)->buttonEntries[0].has_value(); },
+        2000));
+    EXPECT_EQ(Controller().buttonEntries[0], (sim::ButtonEntry{3, 0x22, 0xFF, 0x00}));
+}
+
+// --- reset of the EnOcean configuration ---
+
+class ResetConfiguration : public Transfer {
+  protected:
+    void SetUp() override
+    {
+        Transfer::SetUp();
+        StartAndConnect();
+        main->EditCurrentRemoteId->setText("0x01A2B3C4");
+        platform::AppendItem(main->ComboBoxSensor, "5");
+        platform::AppendItem(main->ComboBoxSensor, "9");
+        main->ConfigModel()->SetText(InstallationFile);
+    }
+};
+
+TEST_F(ResetConfiguration, ClearsEveryEntryWithAPauseAfterEachMessage)
+{
+    // Something in every table first.
+    main->ToolButton6Click(main);
+    installation.With([](sim::Model& model) {
+        auto* controller = model.FindController(ControllerId);
+        controller->startupTimers[3] = sim::StartupTimerEntry{60, 0xFF, 0x00};
+        controller->sensorEntries[1] = sim::SensorEntry{2, 0xFF, 0x05, 0xFF, 0x00};
+    });
+    ASSERT_TRUE(installation.WaitUntil(
+        [](sim::Model& model) { return model.FindController(ControllerId)->configMessages.size() == 3; },
+        2000));
+    Pump(200);
+    const std::string model = main->ConfigModel()->ToText();
+    dialogs.boxes.clear();
+    debug->ListBoxEnOceanCommunication->clear();
+
+    dialogs.answers.push_back(platform::MsgResult::Yes);
+    QElapsedTimer clock;
+    clock.start();
+    main->ResetEnOceanconfiguration1->trigger();
+    EXPECT_GE(clock.elapsed(), 94 * 33);
+
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].caption, "Warning");
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "IMPORTANT: This function clears all Buttons, Timers and Sensors on the device. Continue?");
+    EXPECT_EQ(dialogs.boxes[0].icon, platform::MsgIcon::Warning);
+    EXPECT_EQ(dialogs.boxes[0].buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(dialogs.boxes[1].caption, "info");
+    EXPECT_EQ(dialogs.boxes[1].text, "Reset done");
+    EXPECT_EQ(dialogs.boxes[1].icon, platform::MsgIcon::Information);
+
+    // Nothing received was taken in between: the lines are the 94 messages alone.
+    const int lines = debug->ListBoxEnOceanCommunication->count();
+    ASSERT_GE(lines, 94);
+    for (int i = 0; i < 94; ++i)
+        EXPECT_TRUE(debug->ListBoxEnOceanCommunication->item(i)->text().startsWith("sending  0x")) << i;
+
+    ASSERT_TRUE(installation.WaitUntil(
+        [](sim::Model& model) { return model.FindController(ControllerId)->configMessages.size() == 3 + 94; },
+        3000));
+    const sim::Controller controller = Controller();
+    std::vector<sim::Payload> expected;
+    auto cleared = [&](uint8_t type, uint8_t byte1, uint8_t byte2) {
+        sim::Payload p{type, byte1, byte2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        sim::SealPayload(p);
+        expected.push_back(p);
+    };
+    for (int i = 0; i < 80; ++i)
+        cleared(0x02, uint8_t(i), 0xFF);
+    for (int j = 0; j < 8; ++j)
+        cleared(0x0A, uint8_t(j), 0xFF);
+    for (int j = 0; j < 4; ++j)
+        cleared(0x0C, uint8_t(j), 0xFF);
+    for (int s = 0; s < 2; ++s)
+        cleared(0x0B, 0x00, uint8_t(s));
+    EXPECT_EQ(
+        std::vector<sim::Payload>(controller.configMessages.begin() + 3, controller.configMessages.end()),
+        expected);
+    EXPECT_EQ(expected[0], (sim::Payload{0x02, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x6E}));
+    EXPECT_TRUE(controller.TablesEmpty());
+    EXPECT_TRUE(controller.rejected.empty());
+    EXPECT_EQ(main->ConfigModel()->ToText(), model);
+
+    // Spread over the run, not sent in bursts; the arrival times carry the
+    // simulator's own scheduling, hence the loose bound per gap.
+    const std::vector<double> times(controller.configTimes.begin() + 3, controller.configTimes.end());
+    for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 10.0) << i;
+}
+
+TEST_F(ResetConfiguration, SendsNothingWhenItCannotOrMustNot)
+{
+    struct Case {
+        const char* what;
+        platform::MsgResult answer;
+        bool closePort;
+        const char* remote;
+        std::vector<std::string> boxes;
+    };
+    const std::string title = platform::Application::Instance().Title();
+    const Case cases[] = {
+        {"answered No", platform::MsgResult::No, false, "0x01A2B3C4", {"Warning"}},
+        {"no controller", platform::MsgResult::Yes, false, "", {"Warning", title + ": no Remote selected"}},
+        {"port closed",
+         platform::MsgResult::Yes,
+         true,
+         "0x01A2B3C4",
+         {"Warning", title + ": Port closed, nothing was reset"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
+        debug->ListBoxEnOceanCommunication->clear();
+        main->EditCurrentRemoteId->setText(c.remote);
+        if (c.closePort) main->ToolButton1->click();
+        dialogs.answers.push_back(c.answer);
+        main->ResetEnOceanconfiguration1Click(main);
+        std::vector<std::string> boxes;
+        for (const RecordedBox& box : dialogs.boxes)
+            boxes.push_back(box.caption == "Warning" ? box.caption : box.caption + ": " + box.text);
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(debug->ListBoxEnOceanCommunication->count(), 0);
+    }
+    Pump(150);
+    EXPECT_TRUE(Controller().configMessages.empty());
+}
+
+} // namespace

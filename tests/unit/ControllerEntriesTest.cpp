@@ -1,0 +1,129 @@
+// Configuration messages of the controller's entries, byte for byte.
+
+#include "workbench/core/ControllerEntries.h"
+#include "dali/FrameText.h"
+#include "workbench/core/Transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace workbench;
+
+namespace {
+
+std::string Hex(const RadioPayload& p)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (uint8_t b : p) {
+        if (!text.empty()) text += ' ';
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+struct Frame {
+    uint8_t address = 0;
+    uint8_t command = 0;
+};
+
+Frame FrameOf(const char* address, const char* command)
+{
+    Frame f;
+    dali::DaliFrameFromText(f.address, f.command, address, command);
+    return f;
+}
+
+} // namespace
+
+// "??" stands for a CRC byte the table does not give.
+static bool SameBytes(const std::string& actual, const std::string& expected)
+{
+    if (actual.size() != expected.size()) return false;
+    for (size_t i = 0; i < actual.size(); ++i)
+        if (expected[i] != '?' && expected[i] != actual[i]) return false;
+    return true;
+}
+
+TEST(ControllerEntries, MessagesCarryTheirFieldsInOrder)
+{
+    const Frame short5Max = FrameOf("Short 5", "Recall Max Level");
+    const Frame allOff = FrameOf("All", "Off");
+    const struct {
+        const char* what;
+        RadioPayload payload;
+        std::string bytes;
+    } cases[] = {
+        {"entry 3, key 2, 0x0019A2B3, Short 5 Recall Max Level",
+         ButtonEntryMessage(2, 1, 0x0019A2B3, short5Max.address, short5Max.command),
+         "02 09 B3 A2 19 00 09 05 71"},
+        {"entry 20, key 4, an ID with its highest bit set", ButtonEntryMessage(19, 3, 0xFF9A1234, 0xFF, 0x00),
+         "02 4F 34 12 9A FF FF 00 ??"},
+        {"timer 1: Not used, Timer 1, Button 1, 2 min, All Off",
+         TimerEntryMessage(0, 0, 1, 17, 3, allOff.address, allOff.command), "0A 00 FF 00 10 04 FF 00 0A"},
+        {"timer sources at their ends, last time item", TimerEntryMessage(7, 16, 36, 0, 253, 0, 0),
+         "0A 07 0F 23 FF FE 00 00 ??"},
+        {"timer first time item", TimerEntryMessage(1, 0, 0, 0, 0, 0, 0), "0A 01 FF FF FF 01 00 00 ??"},
+        {"startup 1 at 60 s", StartupTimerMessage(0, 6, allOff.address, allOff.command),
+         "0C 00 3C 00 00 00 FF 00 4D"},
+        {"startup 2 disabled", StartupTimerMessage(1, 0, allOff.address, allOff.command),
+         "0C 01 FF FF FF FF FF 00 B0"},
+        {"startup at 10 s", StartupTimerMessage(2, 1, 0, 0), "0C 02 0A 00 00 00 00 00 ??"},
+        {"startup at the last item, 86390 s", StartupTimerMessage(3, 8639, 0, 0),
+         "0C 03 76 51 01 00 00 00 ??"},
+        {"sensor slot 1, 5 min, Grp 2 Max / DAPC 0", SensorConfigMessage(1, 8, 0x83, 0x05, 0x82, 0x00),
+         "0B 00 01 0A 83 05 82 00 ??"},
+        {"clear entry 1 key 1", ButtonEntryClearing(0, 0), "02 00 FF FF FF FF FF FF 6E"},
+        {"clear entry 1 key 2", ButtonEntryClearing(0, 1), "02 01 FF FF FF FF FF FF B1"},
+        {"clear entry 20 key 4", ButtonEntryClearing(19, 3), "02 4F FF FF FF FF FF FF ??"},
+        {"clear timer 1", TimerEntryClearing(0), "0A 00 FF FF FF FF FF FF F6"},
+        {"clear startup timer 1", StartupTimerClearing(0), "0C 00 FF FF FF FF FF FF 9C"},
+        {"clear sensor slot 0", SensorClearing(0), "0B 00 00 FF FF FF FF FF 4A"},
+    };
+    for (const auto& c : cases)
+        EXPECT_PRED2(SameBytes, Hex(c.payload), c.bytes) << c.what;
+}
+
+TEST(ControllerEntries, FrameBytesAreReadBackFromTheirFields)
+{
+    EXPECT_EQ(FrameByteOfField("FF"), 0xFF);
+    EXPECT_EQ(FrameByteOfField("09"), 0x09);
+    EXPECT_EQ(FrameByteOfField(""), 0x00);
+    EXPECT_EQ(FrameByteOfField("zz"), 0x00);
+}
+
+TEST(ControllerEntries, PresetItemLists)
+{
+    const auto sources = SourceItems(ControllerButtonEntries);
+    ASSERT_EQ(sources.size(), 37u);
+    EXPECT_EQ(sources[0], "Not used");
+    EXPECT_EQ(sources[16], "Timer 16");
+    EXPECT_EQ(sources[17], "Button 1");
+    EXPECT_EQ(sources[36], "Button 20");
+
+    const auto times = StartupTimeItemTexts();
+    ASSERT_EQ(times.size(), 8640u);
+    EXPECT_EQ(times[0], "disabled");
+    EXPECT_EQ(times[1], "10s");
+    EXPECT_EQ(times[8639], "86390s");
+
+    EXPECT_EQ(EntryNumberItems(4), (std::vector<std::string>{"1", "2", "3", "4"}));
+}
+
+TEST(Transfer, GroupsAndProgress)
+{
+    EXPECT_EQ(TargetGroup(1), 0);
+    EXPECT_EQ(TargetGroup(16), 15);
+    EXPECT_EQ(TargetGroup(0), -1);
+    EXPECT_EQ(TargetGroup(17), -1);
+    EXPECT_EQ(TargetGroup(-1), -1);
+
+    // Before the preset only the devices count; after it D = 92.
+    EXPECT_EQ(TransferProgress(63, 0, 0), 98);
+    EXPECT_EQ(TransferProgress(63, 20, 8), 68);
+    EXPECT_EQ(TransferProgress(64, 20, 8), 69);
+    EXPECT_EQ(TransferProgress(64 + 19, 20, 8), 90);
+    EXPECT_EQ(TransferProgress(64 + 20 + 7, 20, 8), 98);
+}
