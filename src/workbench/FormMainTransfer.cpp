@@ -156,5 +156,8 @@ void TFormMain::ResetEnOceanconfiguration1Click(QObject*)
     for (int s = 0; s < ComboBoxSensor->count(); ++s)
         clear(workbench::SensorClearing(s));
 
+    // A stick lost on the way has been reported by the failed write; the
+    // messages after it never left, so the run must not claim success.
+    if (!PortOpen()) return;
     App().MessageBox("Reset done", "info", platform::MsgIcon::Information);
 }

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -413,6 +414,23 @@ TEST_F(ResetConfiguration, ClearsEveryEntryWithAPauseAfterEachMessage)
     // simulator's own scheduling, hence the loose bound per gap.
     const std::vector<double> times(controller.configTimes.begin() + 3, controller.configTimes.end());
     for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 10.0) << i;
+}
+
+TEST_F(ResetConfiguration, AStickLostOnTheWayIsNoResetDone)
+{
+    dialogs.answers.push_back(platform::MsgResult::Yes);
+    std::thread puller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        installation.Vanish();
+    });
+    main->ResetEnOceanconfiguration1Click(main);
+    puller.join();
+
+    EXPECT_FALSE(main->PortOpen());
+    std::vector<std::string> texts;
+    for (const RecordedBox& box : dialogs.boxes) texts.push_back(box.caption);
+    ASSERT_EQ(texts, (std::vector<std::string>{"Warning", "Fehler"}));
+    EXPECT_EQ(dialogs.boxes[1].text.rfind("Fehlernachricht: failed with error ", 0), 0u) << dialogs.boxes[1].text;
 }
 
 TEST_F(ResetConfiguration, SendsNothingWhenItCannotOrMustNot)
