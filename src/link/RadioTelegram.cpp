@@ -11,10 +11,10 @@ namespace {
 
 uint32_t PeekBigEndian(const RxRing& ring, uint8_t offset)
 {
-    return static_cast<uint32_t>(ring.Peek(offset)) << 24 |
-           static_cast<uint32_t>(ring.Peek(static_cast<uint8_t>(offset + 1))) << 16 |
-           static_cast<uint32_t>(ring.Peek(static_cast<uint8_t>(offset + 2))) << 8 |
-           ring.Peek(static_cast<uint8_t>(offset + 3));
+    return static_cast<uint32_t>(ring.RxPeek(offset)) << 24 |
+           static_cast<uint32_t>(ring.RxPeek(static_cast<uint8_t>(offset + 1))) << 16 |
+           static_cast<uint32_t>(ring.RxPeek(static_cast<uint8_t>(offset + 2))) << 8 |
+           ring.RxPeek(static_cast<uint8_t>(offset + 3));
 }
 
 void ClassifyControllerTelegram(const RxRing& ring, uint32_t stickOwnId, uint32_t selectedControllerId,
@@ -22,13 +22,13 @@ void ClassifyControllerTelegram(const RxRing& ring, uint32_t stickOwnId, uint32_
 {
     telegram.senderId = PeekBigEndian(ring, 16);
     telegram.destinationId = PeekBigEndian(ring, 22);
-    telegram.controllerSignal = SignalBarPosition(ring.Peek(26));
-    const uint8_t p0 = ring.Peek(7);
-    const uint8_t p1 = ring.Peek(8);
+    telegram.controllerSignal = SignalBarPosition(ring.RxPeek(26));
+    const uint8_t p0 = ring.RxPeek(7);
+    const uint8_t p1 = ring.RxPeek(8);
 
     if (telegram.destinationId == stickOwnId && telegram.senderId == selectedControllerId && p0 == 0x00) {
         telegram.kind = TelegramKind::Answer;
-        telegram.answerCrcOk = ring.ReadBlockCrc(telegram.answer, 7) == telegram.answer[8];
+        telegram.answerCrcOk = ring.RxReadBlockCrc(telegram.answer, 7) == telegram.answer[8];
     } else if (telegram.destinationId == 0xFFFFFFFFu && p0 == 0x06 && p1 == 0x06) {
         telegram.kind = TelegramKind::Announcement;
         telegram.idText = IdText(telegram.senderId);
@@ -40,10 +40,10 @@ void ClassifyControllerTelegram(const RxRing& ring, uint32_t stickOwnId, uint32_
 void ClassifyPushButton(const RxRing& ring, RadioTelegram& telegram)
 {
     telegram.kind = TelegramKind::PushButton;
-    telegram.buttonSignal = SignalBarPosition(ring.Peek(18));
+    telegram.buttonSignal = SignalBarPosition(ring.RxPeek(18));
     telegram.senderId = PeekBigEndian(ring, 8);
     telegram.destinationId = PeekBigEndian(ring, 14);
-    telegram.rockerByte = ring.Peek(7);
+    telegram.rockerByte = ring.RxPeek(7);
     telegram.idText = IdText(telegram.senderId);
     telegram.keyText = RockerKeyText(telegram.rockerByte);
     telegram.buttonLine = telegram.idText + " - Key " + telegram.keyText;
@@ -59,7 +59,7 @@ RadioTelegram ClassifyRadioTelegram(const RxRing& ring, const PacketInfo& packet
 {
     RadioTelegram telegram;
     if (packet.type != PacketRadio) return telegram;
-    const uint8_t rorg = ring.Peek(6);
+    const uint8_t rorg = ring.RxPeek(6);
     if (rorg == RorgManufacturer && packet.dataLength == 15 && packet.optionalLength == 7)
         ClassifyControllerTelegram(ring, stickOwnId, selectedControllerId, telegram);
     else if (rorg == RorgRocker && packet.dataLength == 7 && packet.optionalLength == 7)

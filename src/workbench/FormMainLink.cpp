@@ -148,7 +148,7 @@ void TFormMain::Timer1Timer(QObject*)
     if (received == 0) return;
 
     const std::span<const uint8_t> bytes(chunk.data(), received);
-    for (uint8_t b : bytes) RxBuffer.Put(b);
+    for (uint8_t b : bytes) RxBuffer.RxPut(b);
     FormDebugWindow->AddCommunicationLine(enocean::ReceivedChunkDebugLine(bytes));
     ProcessReceivedPacket();
 }
@@ -160,17 +160,17 @@ void TFormMain::ProcessReceivedPacket()
     while (const auto packet = enocean::NextPacket(RxBuffer)) {
         if (packet->type == enocean::PacketRadio) {
             HandleRadioTelegram(*packet);
-            RxBuffer.Consume(packet->length);
+            RxBuffer.RxConsume(packet->length);
             continue;
         }
         if (packet->type != enocean::PacketResponse) {
-            RxBuffer.Consume(packet->length);
+            RxBuffer.RxConsume(packet->length);
             continue;
         }
         const enocean::StickResponse response =
             enocean::ClassifyStickResponse(RxBuffer, *packet, StickOwnId, BaseIdChangePending != 0);
         // Consumed before anything is shown: a box lets the timers poll again.
-        RxBuffer.Consume(packet->length);
+        RxBuffer.RxConsume(packet->length);
         switch (response.kind) {
         case enocean::ResponseKind::VersionAnswer:
             StickOwnId = response.chipId;

@@ -21,8 +21,8 @@ struct Received {
     explicit Received(const std::vector<uint8_t>& packet)
     {
         for (int i = 0; i < 240; ++i)
-            ring.Put(0);
-        ring.Consume(240);
+            ring.RxPut(0);
+        ring.RxConsume(240);
         Fill(ring, packet);
         auto found = NextPacket(ring);
         EXPECT_TRUE(found.has_value());
