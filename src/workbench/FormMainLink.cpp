@@ -142,25 +142,36 @@ void TFormMain::Timer1Timer(QObject*)
     // Never more than the ring can take: the rest waits with the driver.
     std::array<uint8_t, 256> chunk{};
     const uint32_t room = static_cast<uint32_t>(std::min<int>(256, RxBuffer.Free()));
-    if (room == 0) return;
     uint32_t received = 0;
-    ReadPort(20, chunk.data(), room, received);
-    if (received == 0) return;
+    if (room > 0) ReadPort(20, chunk.data(), room, received);
+    if (!PortHandle.IsOpen()) return; // the read found the device gone
+    // Packets left behind an answer are decoded now even when nothing new came.
+    if (received == 0 && !RxDecodeDeferred) return;
 
-    const std::span<const uint8_t> bytes(chunk.data(), received);
-    for (uint8_t b : bytes) RxBuffer.RxPut(b);
-    FormDebugWindow->AddCommunicationLine(enocean::ReceivedChunkDebugLine(bytes));
+    if (received > 0) {
+        const std::span<const uint8_t> bytes(chunk.data(), received);
+        for (uint8_t b : bytes) RxBuffer.RxPut(b);
+        FormDebugWindow->AddCommunicationLine(enocean::ReceivedChunkDebugLine(bytes));
+    }
     ProcessReceivedPacket();
 }
 
 void TFormMain::ProcessReceivedPacket()
 {
     // Every complete packet the ring holds, so that an answer that came in
-    // the same chunk as an acknowledgement is not left for the next poll.
+    // the same chunk as an acknowledgement is not left for the next poll;
+    // but no further than an answer, which must be judged before a later
+    // answer-shaped telegram overwrites it. The rest waits for the next poll.
+    RxDecodeDeferred = false;
     while (const auto packet = enocean::NextPacket(RxBuffer)) {
         if (packet->type == enocean::PacketRadio) {
+            AnswerRaised = false;
             HandleRadioTelegram(*packet);
             RxBuffer.RxConsume(packet->length);
+            if (AnswerRaised) {
+                RxDecodeDeferred = RxBuffer.RxAvailable() > 0;
+                return;
+            }
             continue;
         }
         if (packet->type != enocean::PacketResponse) {
@@ -202,6 +213,7 @@ void TFormMain::HandleRadioTelegram(const enocean::PacketInfo& packet)
     case enocean::TelegramKind::Answer:
         AnswerBuffer = telegram.answer;
         if (telegram.answerCrcOk) AnswerReceived = 1;
+        AnswerRaised = telegram.answerCrcOk;
         break;
     case enocean::TelegramKind::Announcement:
         ApplyListUpdate(ListBoxKnownRemotes,

@@ -321,6 +321,10 @@ private:
     platform::SerialPort PortHandle;  // the open COM port; closed while no port is open
     uint32_t PortReadTimeout = 0;
     enocean::RxRing RxBuffer;  // the receive ring
+    // The decoder stopped behind an answer and left packets for the next poll.
+    bool RxDecodeDeferred = false;
+    // Set by HandleRadioTelegram when it has just raised AnswerReceived.
+    bool AnswerRaised = false;
     dali::DaliCMDList DaliCommandList;  // the DALI command catalogue
     uint32_t StickOwnId = 0;
     uint8_t BaseIdChangePending = 0;
