@@ -93,6 +93,12 @@ int TFormMain::ReadPort(uint32_t waitMs, uint8_t* dest, uint32_t length, uint32_
     std::size_t count = 0;
     const int status = PortHandle.Read(waitMs, std::span<uint8_t>(dest, length), count);
     received = static_cast<uint32_t>(count);
+    if (status == platform::SerialError && platform::DeviceGone(PortHandle.LastError())) {
+        // A pulled stick: closed as a failed write closes it, not left looking open.
+        const int code = PortHandle.LastError();
+        ClosePort();
+        App().MessageBox(platform::ErrorMessageText(code), "Fehler", platform::MsgIcon::Error);
+    }
     return status;
 }
 

@@ -105,6 +105,22 @@ TEST_F(Link, StickThatVanishesGivesTheErrorBoxAndAClosedPort)
     EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 
+TEST_F(Link, StickPulledWhileIdleIsClosedByTheNextPoll)
+{
+    StartAndConnect();
+    installation.Vanish();
+    ASSERT_TRUE(PumpUntil([&] { return !main->PortOpen(); }, 1000));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].caption, "Fehler");
+    EXPECT_EQ(dialogs.boxes[0].icon, platform::MsgIcon::Error);
+    EXPECT_EQ(dialogs.boxes[0].text, "Fehlernachricht: failed with error 5: Input/output error\n");
+    EXPECT_EQ(main->StatusBar1->PanelText(0), "Port closed");
+    EXPECT_EQ(main->StatusBar1->PanelText(1), "");
+    EXPECT_EQ(main->OwnId(), 0u);
+    Pump(300);
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+}
+
 TEST_F(Link, ResetInterfaceWritesTheCommandAndTheAcknowledgementShowsOk)
 {
     StartAndConnect();

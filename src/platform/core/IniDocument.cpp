@@ -122,11 +122,12 @@ bool IniDocument::ValueExists(std::string_view section, std::string_view key) co
 void IniDocument::Rename(std::string fileName, bool reload)
 {
     if (reload) {
-        // Read first, so that a file that cannot be read leaves the content.
+        // Read first, so that a file that cannot be read leaves both the
+        // content and the name: a later save must not write the old content
+        // under the new name.
         std::string text;
-        const bool exists = FileExists(fileName);
+        if (FileExists(fileName)) text = ReadWholeFile(fileName);
         fileName_ = std::move(fileName);
-        if (exists) text = ReadWholeFile(fileName_);
         SetText(text);
     } else {
         fileName_ = std::move(fileName);
