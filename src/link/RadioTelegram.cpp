@@ -88,31 +88,49 @@ std::string RockerKeyText(uint8_t rockerByte)
     }
 }
 
-ListUpdate AnnouncementListUpdate(const std::vector<std::string>& lines, const std::string& idText)
+void KnownIdIndex::Assign(const std::vector<std::string>& lines)
+{
+    first_.clear();
+    rows_ = 0;
+    for (const std::string& line : lines) Append(line);
+}
+
+void KnownIdIndex::Append(const std::string& line)
+{
+    first_.try_emplace(Key(line), rows_);
+    ++rows_;
+}
+
+int KnownIdIndex::Find(const std::string& key) const
+{
+    const auto found = first_.find(key);
+    return found == first_.end() ? -1 : found->second;
+}
+
+std::string KnownIdIndex::Key(const std::string& line) const
+{
+    return keyLength_ == 0 ? line : line.substr(0, keyLength_);
+}
+
+ListUpdate AnnouncementListUpdate(const KnownIdIndex& lines, const std::string& idText)
 {
     ListUpdate update;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i] == idText) {
-            update.selectIndex = static_cast<int>(i);
-            return update;
-        }
-    }
+    update.selectIndex = lines.Find(idText);
+    if (update.selectIndex >= 0) return update;
     update.append = true;
     update.text = idText;
     return update;
 }
 
-ListUpdate ButtonListUpdate(const std::vector<std::string>& lines, const RadioTelegram& telegram)
+ListUpdate ButtonListUpdate(const KnownIdIndex& lines, const RadioTelegram& telegram)
 {
     ListUpdate update;
     update.text = telegram.buttonLine;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].compare(0, 10, telegram.idText) == 0) {
-            update.selectIndex = static_cast<int>(i);
-            // A release keeps the key that was last pressed.
-            if (telegram.rockerByte != 0) update.replaceIndex = static_cast<int>(i);
-            return update;
-        }
+    update.selectIndex = lines.Find(telegram.idText);
+    if (update.selectIndex >= 0) {
+        // A release keeps the key that was last pressed.
+        if (telegram.rockerByte != 0) update.replaceIndex = update.selectIndex;
+        return update;
     }
     update.append = true;
     return update;

@@ -344,6 +344,12 @@ void TFormMain::CreateControls()
     ListBoxKnownButtons = Named<QListWidget>("ListBoxKnownButtons", GroupBox1);
     ListBoxKnownButtons->setFrameShape(QFrame::NoFrame);
     ListBoxKnownButtons->setMinimumHeight(40);
+    // One line height for all, laid out in batches between events: a list of
+    // thousands is not measured and laid out whole on every addition.
+    for (QListWidget* list : {ListBoxKnownRemotes, ListBoxKnownButtons}) {
+        list->setUniformItemSizes(true);
+        list->setLayoutMode(QListView::Batched);
+    }
     known->addWidget(ListBoxKnownButtons, 1);
     GroupBox10 = MakeGroup("GroupBox10", "Current EnOcean Button", GroupBox1);
     auto* currentButton = new QGridLayout(GroupBox10);

@@ -7,7 +7,6 @@
 
 #include "link/Esp3.h"
 #include "link/PortScan.h"
-#include "link/RadioTelegram.h"
 #include "link/StickResponse.h"
 #include "platform/core/TextConv.h"
 #include "platform/qt/Application.h"
@@ -41,11 +40,27 @@ std::vector<std::string> ListLines(const QListWidget* list)
     return lines;
 }
 
+// The index beside the list, made anew should other code have added, removed
+// or rewritten lines since (which costs one pass over the list, once).
+const enocean::KnownIdIndex& IndexOf(const QListWidget* list, enocean::KnownIdIndex& index, const std::string& key)
+{
+    bool current = index.Rows() == list->count();
+    if (current) {
+        const int row = index.Find(key);
+        current = row < 0 || index.Key(platform::FromQ(list->item(row)->text())) == key;
+    }
+    if (!current) index.Assign(ListLines(list));
+    return index;
+}
+
 // Selecting from code raises no click: the click handlers run for the user only.
-void ApplyListUpdate(QListWidget* list, const enocean::ListUpdate& update)
+void ApplyListUpdate(QListWidget* list, enocean::KnownIdIndex& index, const enocean::ListUpdate& update)
 {
     if (update.replaceIndex >= 0) list->item(update.replaceIndex)->setText(platform::ToQ(update.text));
-    if (update.append) list->addItem(platform::ToQ(update.text));
+    if (update.append) {
+        list->addItem(platform::ToQ(update.text));
+        index.Append(update.text);
+    }
     if (update.selectIndex >= 0) list->setCurrentRow(update.selectIndex);
 }
 
@@ -222,12 +237,15 @@ void TFormMain::HandleRadioTelegram(const enocean::PacketInfo& packet)
         AnswerRaised = telegram.answerCrcOk;
         break;
     case enocean::TelegramKind::Announcement:
-        ApplyListUpdate(ListBoxKnownRemotes,
-                        enocean::AnnouncementListUpdate(ListLines(ListBoxKnownRemotes), telegram.idText));
+        ApplyListUpdate(ListBoxKnownRemotes, KnownRemotesIndex,
+                        enocean::AnnouncementListUpdate(
+                            IndexOf(ListBoxKnownRemotes, KnownRemotesIndex, telegram.idText), telegram.idText));
         break;
     case enocean::TelegramKind::PushButton:
         FormDebugWindow->AddCommunicationLine(telegram.debugLine, false);
-        ApplyListUpdate(ListBoxKnownButtons, enocean::ButtonListUpdate(ListLines(ListBoxKnownButtons), telegram));
+        ApplyListUpdate(ListBoxKnownButtons, KnownButtonsIndex,
+                        enocean::ButtonListUpdate(IndexOf(ListBoxKnownButtons, KnownButtonsIndex, telegram.idText),
+                                                  telegram));
         break;
     case enocean::TelegramKind::Controller:
     case enocean::TelegramKind::Ignored:

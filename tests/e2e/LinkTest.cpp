@@ -249,6 +249,17 @@ TEST_F(Link, AnnouncementsPushButtonsAndSignalBars)
     installation.InjectButton(0xFEF01234, 0x70, 40);
     ASSERT_TRUE(PumpUntil([&] { return main->ListBoxKnownButtons->item(0)->text() == "0xFEF01234 - Key 4"; }, 2000));
     EXPECT_EQ(main->ListBoxKnownButtons->count(), 1);
+
+    // Lines that other code puts in or takes out are found as the window's own.
+    main->ListBoxKnownButtons->insertItem(0, "0xFEF05678 - Key 1");
+    main->ListBoxKnownRemotes->clear();
+    installation.InjectButton(0xFEF01234, 0x10, 40);
+    ASSERT_TRUE(PumpUntil([&] { return main->ListBoxKnownButtons->item(1)->text() == "0xFEF01234 - Key 1"; }, 2000));
+    EXPECT_EQ(main->ListBoxKnownButtons->currentRow(), 1);
+    EXPECT_EQ(main->ListBoxKnownButtons->count(), 2);
+    installation.Announce(ControllerId);
+    ASSERT_TRUE(PumpUntil([&] { return main->ListBoxKnownRemotes->count() == 1; }, 2000));
+    EXPECT_EQ(main->ListBoxKnownRemotes->currentRow(), -1);
 }
 
 TEST_F(Link, ControllerAnswerInTheSameChunkAsTheAcknowledgementIsTakenAtOnce)

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QProgressBar>
+#include <QCoreApplication>
+#include <QScrollBar>
 #include <QTimer>
 #include <QGroupBox>
 #include <QAction>
@@ -153,4 +155,27 @@ TEST_F(Startup, DebugWindowCollectsLinesWhileHiddenAndClears)
     EXPECT_EQ(debug->ListBoxScriptDebugOut->count(), 1);
     debug->ToolButton1->click();  // an empty list stays empty
     EXPECT_EQ(debug->ListBoxEnOceanCommunication->count(), 0);
+}
+
+TEST_F(Startup, DebugWindowScrollsOncePerTurnAndOnlyWhileShown)
+{
+    StartTool();
+    QListWidget* list = debug->ListBoxEnOceanCommunication;
+    QScrollBar* bar = list->verticalScrollBar();
+    for (int i = 0; i < 300; ++i) debug->AddCommunicationLine("line " + std::to_string(i));
+    Pump(50);
+    EXPECT_EQ(bar->value(), 0) << "a hidden window does not scroll";
+
+    // Shown, it catches up with the lines added meanwhile.
+    main->ToolButton9Click(main);
+    ASSERT_TRUE(PumpUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 1000));
+
+    // Lines appended within one turn of the event loop scroll once, after it.
+    const int before = bar->value();
+    for (int i = 0; i < 50; ++i) debug->AddCommunicationLine("more " + std::to_string(i));
+    EXPECT_EQ(bar->value(), before);
+    QCoreApplication::processEvents();
+    EXPECT_GT(bar->value(), before);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(list->visualItemRect(list->item(list->count() - 1)).bottom() <= list->viewport()->height());
 }
