@@ -536,6 +536,8 @@ void TFormMain::CreateMenu()
     auto menu = [this](const char* name, const char* caption) {
         QMenu* m = MainMenu1->addMenu(QString::fromLatin1(caption));
         m->setObjectName(QLatin1String(name));
+        // Separators stay where the design puts them, also first or last in view.
+        m->setSeparatorsCollapsible(false);
         return m;
     };
     auto item = [](QMenu* m, const char* name, const char* caption) {

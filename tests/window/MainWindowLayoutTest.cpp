@@ -5,6 +5,7 @@
 #include "workbench/ItemLists.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -281,10 +282,22 @@ TEST_F(MainWindowLayout, VisibilityAndEnabledStatesAtStart)
 
 TEST_F(MainWindowLayout, MenuWithSeparatorsAndHiddenItems)
 {
+    // What the menu draws, top to bottom, from each entry's geometry: a hidden
+    // item or a collapsed separator takes no room; then the hidden items.
     auto describe = [](QMenu* menu) {
-        QStringList entries;
-        for (QAction* a : menu->actions())
-            entries << (a->isSeparator() ? QStringLiteral("-") : a->text()) + (a->isVisible() ? "" : " (hidden)");
+        QList<std::pair<int, QString>> drawn;
+        QStringList hidden;
+        for (QAction* a : menu->actions()) {
+            const QString text = a->isSeparator() ? QStringLiteral("-") : a->text();
+            const QRect place = menu->actionGeometry(a);
+            if (!a->isVisible())
+                hidden << text + " (hidden)";
+            else if (place.height() > 0)
+                drawn.append({place.top(), text});
+        }
+        std::sort(drawn.begin(), drawn.end());
+        QStringList entries = hidden;
+        for (const auto& entry : drawn) entries << entry.second;
         return entries;
     };
     const QList<QAction*> top = main->menuBar()->actions();
