@@ -120,16 +120,24 @@ TEST_F(Startup, ExceptionInAHandlerIsShownAndTheProgramGoesOn)
 {
     StartTool();
     // Saving into a folder that does not exist raises the file-creation error.
-    dialogs.fileAnswers.push_back(TempPath("no/such/folder/x.ini"));
+    // The path is the file system's UTF-8, the box's text Latin-1.
+    dialogs.fileAnswers.push_back(TempPath("j\xC3\xB6rg/no/such/x.ini"));
     main->SavetoFile1->trigger();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].caption, "wireless-config");
     EXPECT_EQ(dialogs.boxes[0].icon, platform::MsgIcon::Error);
-    EXPECT_NE(dialogs.boxes[0].text.find("x.ini"), std::string::npos);
+    EXPECT_NE(dialogs.boxes[0].text.find("/j\xF6rg/no/such/x.ini"), std::string::npos) << dialogs.boxes[0].text;
     // The model already carries the new name and the controller's ID.
-    EXPECT_EQ(main->ConfigModel()->FileName(), TempPath("no/such/folder/x.ini"));
+    EXPECT_EQ(main->ConfigModel()->FileName(), TempPath("j\xC3\xB6rg/no/such/x.ini"));
     EXPECT_TRUE(main->ConfigModel()->ValueExists("System", "RemoteId"));
     EXPECT_FALSE(platform::Application::Instance().Terminated());
+
+    // The caption, the program file's name, goes the same way.
+    platform::Application& app = platform::Application::Instance();
+    const std::string exe = app.ExeName();
+    app.SetExeName(TempPath("pr\xC3\xB6gram"));
+    EXPECT_EQ(app.Title(), "pr\xF6gram");
+    app.SetExeName(exe);
 }
 
 TEST_F(Startup, DebugWindowCollectsLinesWhileHiddenAndClears)
