@@ -21,10 +21,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // The pictures live in a static library, whose resources are registered by hand.
 static void InitArtwork()
@@ -98,6 +102,21 @@ QToolButton* MakeSpeedButton(const char* name, const char* hint, const char* pic
     button->setAutoRaise(true);
     if (*hint) button->setToolTip(QString::fromLatin1(hint));
     return button;
+}
+
+// Wide enough for an EnOcean ID of ten characters in the edit's own font,
+// whichever font stands in for the design's.
+void FitIdText(QLineEdit* edit)
+{
+    const QFontMetrics metrics = edit->fontMetrics();
+    int digit = 0;
+    for (QChar c : QStringLiteral("0123456789ABCDEF")) digit = std::max(digit, metrics.horizontalAdvance(c));
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    // The edit keeps 2 pixels each side of the text, and the cursor needs one.
+    const QSize text(metrics.horizontalAdvance(QStringLiteral("0x")) + 8 * digit + 4 + 1, metrics.height());
+    edit->setMinimumWidth(edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width());
 }
 
 // Label above its control, as a small column.
@@ -217,6 +236,7 @@ void TFormMain::CreateControls()
     current->addWidget(Button8, 2, 1);
     current->addWidget(Label25, 3, 0, 1, 2);
     current->addWidget(ProgressBar2, 4, 0, 1, 2);
+    FitIdText(EditCurrentRemoteId);
     for (QPushButton* b : {Button4, Button5, Button8}) b->setEnabled(false);
     remotes->addWidget(GroupBox9);
     GroupBoxRemoteDevices->setVisible(false);
@@ -357,6 +377,7 @@ void TFormMain::CreateControls()
     EditCurrentButtonId = MakeEdit("EditCurrentButtonId", "", 0, GroupBox10);
     Label26 = MakeLabel("Label26", "Signal quality", GroupBox10);
     ProgressBar3 = MakeBar("ProgressBar3", GroupBox10);
+    FitIdText(EditCurrentButtonId);
     currentButton->addWidget(Label5, 0, 0);
     currentButton->addWidget(EditCurrentButtonId, 0, 1);
     currentButton->addWidget(Label26, 1, 0, 1, 2);
