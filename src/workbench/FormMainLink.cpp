@@ -219,6 +219,8 @@ void TFormMain::ProcessReceivedPacket()
         case enocean::ResponseKind::Ignored:
             break;
         }
+        // A poll run inside a box shown above stopped behind an answer: so does this one.
+        if (RxDecodeDeferred) return;
     }
 }
 
