@@ -98,7 +98,8 @@ class Rig {
             if (n > 0) at += static_cast<std::size_t>(n);
             Poll();
         }
-        while (!done()) Poll();
+        while (!done())
+            Poll();
     }
 
     // One receive poll and the turn of the event loop that follows it.
@@ -145,7 +146,8 @@ double TrafficLines(int count)
 {
     const double start = ThreadCpuMicroseconds();
     for (int i = 0; i < count; ++i) {
-        FormDebugWindow->AddCommunicationLine("21 0x  55 00 07 07 01 7A F6 30 FE 00 00 01 30 01 FF FF FF FF 3C 00 00");
+        FormDebugWindow->AddCommunicationLine(
+            "21 0x  55 00 07 07 01 7A F6 30 FE 00 00 01 30 01 FF FF FF FF 3C 00 00");
         QApplication::processEvents();
     }
     return (ThreadCpuMicroseconds() - start) / count;
@@ -155,7 +157,8 @@ void FillTraffic(int lines)
 {
     QListWidget* list = FormDebugWindow->ListBoxEnOceanCommunication;
     list->clear();
-    while (list->count() < lines) FormDebugWindow->AddCommunicationLine("filler", false);
+    while (list->count() < lines)
+        FormDebugWindow->AddCommunicationLine("filler", false);
     QApplication::processEvents();
 }
 
@@ -178,7 +181,8 @@ int main(int argc, char** argv)
         const double start = ThreadCpuMicroseconds();
         std::size_t commands = 0;
         for (int i = 0; i < runs; ++i)
-            commands = dali::DaliCommandCount(dali::LoadDaliCommandCatalogue([](const std::string&) {}).get());
+            commands =
+                dali::DaliCommandCount(dali::LoadDaliCommandCatalogue([](const std::string&) {}).get());
         std::printf("catalogue load (%zu commands):            %8.2f ms\n", commands,
                     (ThreadCpuMicroseconds() - start) / runs / 1000);
     }

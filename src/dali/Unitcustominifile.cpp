@@ -79,7 +79,8 @@ void TolmerIniFile::BuildIndex()
         for (std::size_t open = line.find('['); open != std::string::npos; open = line.find('[', open + 1)) {
             const std::size_t close = line.find_first_of("[]", open + 1);
             if (close == std::string::npos) break;
-            if (line[close] == ']') headers_.try_emplace(line.substr(open, close - open + 1), static_cast<int>(i));
+            if (line[close] == ']')
+                headers_.try_emplace(line.substr(open, close - open + 1), static_cast<int>(i));
         }
     }
 }

@@ -92,7 +92,8 @@ void KnownIdIndex::Assign(const std::vector<std::string>& lines)
 {
     first_.clear();
     rows_ = 0;
-    for (const std::string& line : lines) Append(line);
+    for (const std::string& line : lines)
+        Append(line);
 }
 
 void KnownIdIndex::Append(const std::string& line)

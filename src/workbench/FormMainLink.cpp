@@ -40,9 +40,10 @@ std::vector<std::string> ListLines(const QListWidget* list)
     return lines;
 }
 
-// The index beside the list, made anew should other code have added, removed
-// or rewritten lines since (which costs one pass over the list, once).
-const enocean::KnownIdIndex& IndexOf(const QListWidget* list, enocean::KnownIdIndex& index, const std::string& key)
+// The index beside the list, made anew should other code have added or
+// removed lines, or rewritten the line found (one pass over the list, once).
+const enocean::KnownIdIndex& IndexOf(const QListWidget* list, enocean::KnownIdIndex& index,
+                                     const std::string& key)
 {
     bool current = index.Rows() == list->count();
     if (current) {
@@ -171,7 +172,8 @@ void TFormMain::Timer1Timer(QObject*)
 
     if (received > 0) {
         const std::span<const uint8_t> bytes(chunk.data(), received);
-        for (uint8_t b : bytes) RxBuffer.RxPut(b);
+        for (uint8_t b : bytes)
+            RxBuffer.RxPut(b);
         FormDebugWindow->AddCommunicationLine(enocean::ReceivedChunkDebugLine(bytes));
     }
     ProcessReceivedPacket();
@@ -239,15 +241,16 @@ void TFormMain::HandleRadioTelegram(const enocean::PacketInfo& packet)
         AnswerRaised = telegram.answerCrcOk;
         break;
     case enocean::TelegramKind::Announcement:
-        ApplyListUpdate(ListBoxKnownRemotes, KnownRemotesIndex,
-                        enocean::AnnouncementListUpdate(
-                            IndexOf(ListBoxKnownRemotes, KnownRemotesIndex, telegram.idText), telegram.idText));
+        ApplyListUpdate(
+            ListBoxKnownRemotes, KnownRemotesIndex,
+            enocean::AnnouncementListUpdate(IndexOf(ListBoxKnownRemotes, KnownRemotesIndex, telegram.idText),
+                                            telegram.idText));
         break;
     case enocean::TelegramKind::PushButton:
         FormDebugWindow->AddCommunicationLine(telegram.debugLine, false);
         ApplyListUpdate(ListBoxKnownButtons, KnownButtonsIndex,
-                        enocean::ButtonListUpdate(IndexOf(ListBoxKnownButtons, KnownButtonsIndex, telegram.idText),
-                                                  telegram));
+                        enocean::ButtonListUpdate(
+                            IndexOf(ListBoxKnownButtons, KnownButtonsIndex, telegram.idText), telegram));
         break;
     case enocean::TelegramKind::Controller:
     case enocean::TelegramKind::Ignored:

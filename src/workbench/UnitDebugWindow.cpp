@@ -6,8 +6,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QToolBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -117,7 +117,8 @@ void TFormDebugWindow::ApplyScroll()
         list->scrollToBottom();
         break;
     case Scroll::LastLineToTop:
-        if (list->count() > 0) list->scrollToItem(list->item(list->count() - 1), QAbstractItemView::PositionAtTop);
+        if (list->count() > 0)
+            list->scrollToItem(list->item(list->count() - 1), QAbstractItemView::PositionAtTop);
         break;
     }
     pendingScroll_ = Scroll::None;

@@ -30,10 +30,10 @@ public:
     // Scrolls the traffic list so that its last line is the top line.
     void ScrollLastLineToTop();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     // Scrolling lays the whole list out again, so it is done at most once per
     // turn of the event loop, for the latest request, and only while the
     // window is visible; a hidden window scrolls when it is shown.

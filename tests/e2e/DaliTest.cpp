@@ -141,7 +141,8 @@ TEST_F(Dali, TwoAnswersInOneReadTheGoodOneIsJudged)
         EXPECT_EQ(SendCounter, sent + 1) << order.name;
         // The acknowledgement and both answers came as one chunk of 8 + 29 + 29 bytes.
         EXPECT_EQ(Traffic().filter(QRegularExpression("^66 0x ")).size(), 1)
-            << order.name << "\n" << Traffic().join("\n").toStdString();
+            << order.name << "\n"
+            << Traffic().join("\n").toStdString();
         EXPECT_FALSE(Traffic().contains("--------Error----------------")) << order.name;
     }
 }

@@ -84,7 +84,7 @@ TEST_F(Link, OpenFailuresAreReportedAndLeaveThePortClosed)
 {
     const std::string notATty = TempPath("plain-file");
     std::ofstream(notATty) << "";
-    platform::SerialPort otherInstance;  // holds the stick's port, as a second tool would
+    platform::SerialPort otherInstance; // holds the stick's port, as a second tool would
     const std::string cannotConnect = "ERROR: Could not connect to EnOcean-Stick. Maybe in use?";
     struct Row {
         const char* name;
@@ -93,7 +93,9 @@ TEST_F(Link, OpenFailuresAreReportedAndLeaveThePortClosed)
         std::vector<std::string> boxes;
     };
     const Row rows[] = {
-        {"no tty", notATty, false,
+        {"no tty",
+         notATty,
+         false,
          {"error con com port A Fehlernachricht: failed with error 25: Inappropriate ioctl for device\n",
           cannotConnect}},
         {"missing device", TempPath("no-such-device"), false, {cannotConnect}},
@@ -158,7 +160,7 @@ TEST_F(Link, ClosedPortIsNotPolledAndClosingTheWindowClosesThePort)
 {
     StartAndConnect();
     main->EditCurrentRemoteId->setText("0x01A2B3C4");
-    main->Timer1->stop();  // the test polls
+    main->Timer1->stop(); // the test polls
     // An answer and an announcement in one read: the decoder stops behind the
     // answer and leaves the announcement in the ring.
     sim::Payload answer{0x00, 0x30, 0x00, 0xA0, 0x07, 0x00, 0x01, 0x42};
@@ -177,17 +179,20 @@ TEST_F(Link, ClosedPortIsNotPolledAndClosingTheWindowClosesThePort)
     chunk.insert(chunk.end(), second.begin(), second.end());
     AnswerReceived = 0;
     installation.InjectRaw(chunk);
-    ASSERT_TRUE(PumpUntil([&] {
-        main->Timer1Timer(main);
-        return AnswerReceived == 1;
-    }, 2000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            main->Timer1Timer(main);
+            return AnswerReceived == 1;
+        },
+        2000));
     ASSERT_EQ(main->ListBoxKnownRemotes->count(), 0);
 
     // Closed, the port is not polled, though the ring holds a whole packet.
     main->ToolButton1->click();
     ASSERT_FALSE(main->PortOpen());
     const int lines = debug->ListBoxEnOceanCommunication->count();
-    for (int i = 0; i < 3; ++i) main->Timer1Timer(main);
+    for (int i = 0; i < 3; ++i)
+        main->Timer1Timer(main);
     EXPECT_EQ(main->ListBoxKnownRemotes->count(), 0);
     EXPECT_EQ(debug->ListBoxEnOceanCommunication->count(), lines);
     // Opened again, the first poll takes it.
@@ -369,7 +374,8 @@ TEST_F(Link, AnnouncementsPushButtonsAndSignalBars)
     main->ListBoxKnownButtons->insertItem(0, "0xFEF05678 - Key 1");
     main->ListBoxKnownRemotes->clear();
     installation.InjectButton(0xFEF01234, 0x10, 40);
-    ASSERT_TRUE(PumpUntil([&] { return main->ListBoxKnownButtons->item(1)->text() == "0xFEF01234 - Key 1"; }, 2000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return main->ListBoxKnownButtons->item(1)->text() == "0xFEF01234 - Key 1"; }, 2000));
     EXPECT_EQ(main->ListBoxKnownButtons->currentRow(), 1);
     EXPECT_EQ(main->ListBoxKnownButtons->count(), 2);
     installation.Announce(ControllerId);

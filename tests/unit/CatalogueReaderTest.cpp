@@ -158,7 +158,8 @@ TEST(CatalogueReader, IndexedLookupsAnswerAsAScanOfTheLines)
     ASSERT_TRUE(packed.has_value());
     const std::string catalogue = platform::Uncompress(*packed, 4 << 20).value_or("");
     ASSERT_FALSE(catalogue.empty());
-    const std::string odd = "x [A] y [B]\r\n[[C]]\r\nk=[D\r\n]E[\r\n[]\r\n[A]\r\n  [ F ]  \r\nv=1 [G] ]\r\n[A][A]";
+    const std::string odd =
+        "x [A] y [B]\r\n[[C]]\r\nk=[D\r\n]E[\r\n[]\r\n[A]\r\n  [ F ]  \r\nv=1 [G] ]\r\n[A][A]";
 
     for (const std::string& text : {catalogue, odd}) {
         const TolmerIniFile ini = FromText(text);
@@ -175,13 +176,15 @@ TEST(CatalogueReader, IndexedLookupsAnswerAsAScanOfTheLines)
         };
         std::vector<std::string> names;
         ini.ReadSections(names);
-        for (const char* extra : {"", " F ", "F", "[C]", "C]", "D", "E", "missing", "A][A"}) names.push_back(extra);
+        for (const char* extra : {"", " F ", "F", "[C]", "C]", "D", "E", "missing", "A][A"})
+            names.push_back(extra);
         for (const std::string& name : names) {
             const int s = ini.FindSection(name);
             EXPECT_EQ(s, scanSection(name)) << name;
             if (s >= 0) EXPECT_EQ(ini.FindSectionEnd(s), scanEnd(s)) << name;
         }
-        for (int i = 0; i < static_cast<int>(lines.size()); ++i) EXPECT_EQ(ini.FindSectionEnd(i), scanEnd(i)) << i;
+        for (int i = 0; i < static_cast<int>(lines.size()); ++i)
+            EXPECT_EQ(ini.FindSectionEnd(i), scanEnd(i)) << i;
     }
 }
 

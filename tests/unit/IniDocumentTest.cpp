@@ -178,7 +178,8 @@ TEST_F(IniFileTest, AFileThatExistsButCannotBeReadRaisesAndKeepsTheModel)
                 raisedOnReload = true;
             }
             // Content and name both stay, so the next save writes the old file.
-            const bool kept = doc.ReadString("System", "RemoteId", "") == "x" && doc.FileName() == dir + "/old.ini";
+            const bool kept =
+                doc.ReadString("System", "RemoteId", "") == "x" && doc.FileName() == dir + "/old.ini";
             std::_Exit(raisedOnCreate && raisedOnReload && kept ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

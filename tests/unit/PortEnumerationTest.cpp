@@ -100,16 +100,15 @@ DeviceProperties Device(std::string hardwareId, std::string friendlyName)
 
 TEST(PortNumbers, DeviceNamesAndComNumbers)
 {
-    const std::pair<const char*, int> names[] = {{"ttyS0", 1},    {"ttyS8", 9},    {"ttyS31", 32},
-                                                 {"ttyUSB0", 33}, {"ttyUSB9", 42}, {"ttyUSB31", 64},
+    const std::pair<const char*, int> names[] = {{"ttyS0", 1},    {"ttyS8", 9},     {"ttyS31", 32},
+                                                 {"ttyUSB0", 33}, {"ttyUSB9", 42},  {"ttyUSB31", 64},
                                                  {"ttyACM0", 65}, {"ttyACM12", 77}, {"ttyACM34", 99}};
     for (const auto& [name, com] : names) {
         EXPECT_EQ(platform::ComNumberOfDevice(name), com) << name;
         EXPECT_EQ(platform::DevicePathOfCom(com), std::string("/dev/") + name) << com;
     }
-    for (const char* name :
-         {"ttyS32", "ttyUSB32", "ttyACM35", "ttyACM935", "ttyS01", "ttyUSB", "ttyUSB-1", "tty0", "ttyAMA0",
-          "console"})
+    for (const char* name : {"ttyS32", "ttyUSB32", "ttyACM35", "ttyACM935", "ttyS01", "ttyUSB", "ttyUSB-1",
+                             "tty0", "ttyAMA0", "console"})
         EXPECT_FALSE(platform::ComNumberOfDevice(name).has_value()) << name;
     for (int com : {0, -1, -33, 100, 1000})
         EXPECT_EQ(platform::DevicePathOfCom(com), "") << com;
@@ -163,12 +162,13 @@ TEST_F(PortEnumerationTree, EnumeratesPresentPortsWithTheirProperties)
 
     // The scan's rules on this machine: every port listed, the stick preselected.
     const auto scan = enocean::ScanPorts(ports);
-    EXPECT_EQ(scan.items,
-              (std::vector<std::string>{"COM1", "COM33", "COM34", "COM35", "COM36", "COM37", "COM42", "COM65"}));
+    EXPECT_EQ(scan.items, (std::vector<std::string>{"COM1", "COM33", "COM34", "COM35", "COM36", "COM37",
+                                                    "COM42", "COM65"}));
     EXPECT_EQ(scan.preselection, 1);
     // Each item opens the device it was listed for.
     for (std::size_t i = 0; i < ports.size(); ++i)
-        EXPECT_EQ(platform::DevicePathOfCom(enocean::PortNumberOfItem(scan.items[i]), roots_), ports[i].devicePath)
+        EXPECT_EQ(platform::DevicePathOfCom(enocean::PortNumberOfItem(scan.items[i]), roots_),
+                  ports[i].devicePath)
             << scan.items[i];
 }
 

@@ -5,12 +5,8 @@
 #include "workbench/ItemLists.h"
 
 #include <QAction>
-#include <algorithm>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QStyle>
-#include <QStyleOptionComboBox>
-#include <QStyleOptionFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,9 +16,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -301,7 +301,8 @@ TEST_F(MainWindowLayout, MenuWithSeparatorsAndHiddenItems)
         }
         std::sort(drawn.begin(), drawn.end());
         QStringList entries = hidden;
-        for (const auto& entry : drawn) entries << entry.second;
+        for (const auto& entry : drawn)
+            entries << entry.second;
         return entries;
     };
     const QList<QAction*> top = main->menuBar()->actions();
@@ -365,7 +366,8 @@ int TextRoom(QWidget* w)
         QStyleOptionFrame option;
         option.initFrom(edit);
         option.rect = edit->rect();
-        option.lineWidth = edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        option.lineWidth =
+            edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
         const QRect contents = style->subElementRect(QStyle::SE_LineEditContents, &option, edit);
         // The edit keeps 2 pixels each side, and the cursor needs one.
         return contents.width() - edit->textMargins().left() - edit->textMargins().right() - 4 - 1;
@@ -374,10 +376,13 @@ int TextRoom(QWidget* w)
         QStyleOptionComboBox option;
         option.initFrom(box);
         option.rect = box->rect();
-        return style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width() - 2;
+        return style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box)
+                   .width() -
+               2;
     }
     if (auto* list = qobject_cast<QListWidget*>(w))
-        return list->viewport()->width() - 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        return list->viewport()->width() -
+               2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
     if (auto* label = qobject_cast<QLabel*>(w)) return label->contentsRect().width() - 2 * label->margin();
     return w->width();
 }
@@ -394,10 +399,12 @@ TEST_F(MainWindowLayout, EveryControlShowsItsLongestTextWhole)
     // The widest ID of ten characters in this font.
     QChar widest = '0';
     for (QChar c : QStringLiteral("0123456789ABCDEF"))
-        if (main->fontMetrics().horizontalAdvance(c) > main->fontMetrics().horizontalAdvance(widest)) widest = c;
+        if (main->fontMetrics().horizontalAdvance(c) > main->fontMetrics().horizontalAdvance(widest))
+            widest = c;
     const QString id = "0x" + QString(8, widest);
-    QStringList statusTexts = {"Port closed", "Port 99 opened", "Own ID " + id, "Waiting for Answer",
-                               "no Remote selected", "Done", "ok"};
+    QStringList statusTexts = {
+        "Port closed", "Port 99 opened", "Own ID " + id, "Waiting for Answer", "no Remote selected", "Done",
+        "ok"};
     QStringList commands = Items(main->ComboBoxCmd);
     QStringList times = Items(main->ComboBoxZeit);
 
@@ -453,6 +460,7 @@ TEST_F(MainWindowLayout, EveryControlShowsItsLongestTextWhole)
         // The margin counts once, split over both sides; the frame on each side.
         const int room = button->width() - style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) -
                          2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
-        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), room) << button->objectName().toStdString();
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), room)
+            << button->objectName().toStdString();
     }
 }

@@ -2,18 +2,18 @@
 
 #include "Fixture.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
-#include <QToolButton>
 #include <QProgressBar>
-#include <QCoreApplication>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <QGroupBox>
-#include <QAction>
+#include <QToolButton>
 
 #include <cstdlib>
 #include <fstream>
@@ -126,7 +126,8 @@ TEST_F(Startup, ExceptionInAHandlerIsShownAndTheProgramGoesOn)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].caption, "wireless-config");
     EXPECT_EQ(dialogs.boxes[0].icon, platform::MsgIcon::Error);
-    EXPECT_NE(dialogs.boxes[0].text.find("/j\xF6rg/no/such/x.ini"), std::string::npos) << dialogs.boxes[0].text;
+    EXPECT_NE(dialogs.boxes[0].text.find("/j\xF6rg/no/such/x.ini"), std::string::npos)
+        << dialogs.boxes[0].text;
     // The model already carries the new name and the controller's ID.
     EXPECT_EQ(main->ConfigModel()->FileName(), TempPath("j\xC3\xB6rg/no/such/x.ini"));
     EXPECT_TRUE(main->ConfigModel()->ValueExists("System", "RemoteId"));
@@ -170,7 +171,8 @@ TEST_F(Startup, DebugWindowScrollsOncePerTurnAndOnlyWhileShown)
     StartTool();
     QListWidget* list = debug->ListBoxEnOceanCommunication;
     QScrollBar* bar = list->verticalScrollBar();
-    for (int i = 0; i < 300; ++i) debug->AddCommunicationLine("line " + std::to_string(i));
+    for (int i = 0; i < 300; ++i)
+        debug->AddCommunicationLine("line " + std::to_string(i));
     Pump(50);
     EXPECT_EQ(bar->value(), 0) << "a hidden window does not scroll";
 
@@ -180,7 +182,8 @@ TEST_F(Startup, DebugWindowScrollsOncePerTurnAndOnlyWhileShown)
 
     // Lines appended within one turn of the event loop scroll once, after it.
     const int before = bar->value();
-    for (int i = 0; i < 50; ++i) debug->AddCommunicationLine("more " + std::to_string(i));
+    for (int i = 0; i < 50; ++i)
+        debug->AddCommunicationLine("more " + std::to_string(i));
     EXPECT_EQ(bar->value(), before);
     QCoreApplication::processEvents();
     EXPECT_GT(bar->value(), before);

@@ -28,10 +28,16 @@ std::string FileNameText(const std::string& path)
     std::string text;
     for (std::size_t i = 0; i < path.size();) {
         const auto lead = static_cast<unsigned char>(path[i]);
-        const int length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-                                                                   : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        const int length = lead < 0x80             ? 1
+                           : (lead & 0xE0) == 0xC0 ? 2
+                           : (lead & 0xF0) == 0xE0 ? 3
+                           : (lead & 0xF8) == 0xF0 ? 4
+                                                   : 0;
         bool valid = length > 0 && i + static_cast<std::size_t>(length) <= path.size();
-        uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        uint32_t code = length == 1   ? lead
+                        : length == 2 ? lead & 0x1F
+                        : length == 3 ? lead & 0x0F
+                                      : lead & 0x07;
         for (int k = 1; valid && k < length; ++k) {
             const auto next = static_cast<unsigned char>(path[i + static_cast<std::size_t>(k)]);
             valid = (next & 0xC0) == 0x80;

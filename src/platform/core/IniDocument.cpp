@@ -17,7 +17,8 @@ std::string ReadWholeFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in) throw EFileError("Cannot open file \"" + FileNameText(path) + "\". " + std::strerror(errno));
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw EFileError("Cannot open file \"" + FileNameText(path) + "\". " + std::strerror(errno));
+    if (in.bad())
+        throw EFileError("Cannot open file \"" + FileNameText(path) + "\". " + std::strerror(errno));
     return text;
 }
 
@@ -137,10 +138,12 @@ void IniDocument::Rename(std::string fileName, bool reload)
 void IniDocument::UpdateFile() const
 {
     std::ofstream out(fileName_, std::ios::binary | std::ios::trunc);
-    if (!out) throw EFileError("Cannot create file \"" + FileNameText(fileName_) + "\". " + std::strerror(errno));
+    if (!out)
+        throw EFileError("Cannot create file \"" + FileNameText(fileName_) + "\". " + std::strerror(errno));
     out << ToText();
     out.close();
-    if (!out) throw EFileError("Cannot create file \"" + FileNameText(fileName_) + "\". " + std::strerror(errno));
+    if (!out)
+        throw EFileError("Cannot create file \"" + FileNameText(fileName_) + "\". " + std::strerror(errno));
 }
 
 std::string IniDocument::ToText() const
