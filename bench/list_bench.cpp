@@ -21,11 +21,13 @@
 #include <QListWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <pty.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,9 +107,14 @@ class Rig {
     // One receive poll and the turn of the event loop that follows it.
     void Poll()
     {
+        const double start = ThreadCpuMicroseconds();
         main_->Timer1Timer(main_);
         QApplication::processEvents();
+        longestPoll_ = std::max(longestPoll_, ThreadCpuMicroseconds() - start);
     }
+
+    // The longest poll since the last call, in microseconds.
+    double TakeLongestPoll() { return std::exchange(longestPoll_, 0.0); }
 
     // Sends count telegrams from new IDs in batches; the CPU time per telegram.
     double Telegrams(std::vector<uint8_t> (*make)(uint32_t), QListWidget* list, int count)
@@ -138,6 +145,7 @@ class Rig {
     int slave_ = -1;
     std::string path_;
     uint32_t nextId_ = 0xFE000000;
+    double longestPoll_ = 0;
 };
 
 // Appends count lines, one per turn of the event loop as the receive poll
@@ -227,5 +235,13 @@ int main(int argc, char** argv)
         cost[1] = rig.Telegrams(kind.make, kind.list, Measured);
         std::printf("%-44s %7.1f us %7.1f us\n", kind.name, cost[0], cost[1]);
     }
+
+    // A flood from ever-new IDs: how long the thread is busy with one poll at most.
+    constexpr int Flood = 30000;
+    rig.TakeLongestPoll();
+    const double perTelegram = rig.Telegrams(ButtonTelegram, rig.Main()->ListBoxKnownButtons, Flood);
+    std::printf("flood of %d push-button telegrams from new IDs: %.1f us each, longest poll %.2f ms, "
+                "%d buttons known\n",
+                Flood, perTelegram, rig.TakeLongestPoll() / 1000, rig.Main()->ListBoxKnownButtons->count());
     return 0;
 }
