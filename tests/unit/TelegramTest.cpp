@@ -175,6 +175,14 @@ TEST(RadioTelegram, AnnouncementsFillTheControllerList)
     lines.Assign({"0x0a0b0c0d", "0x0A0B0C0D ", "0x01", "0x0A0B0C0D", "0x0A0B0C0D"});
     EXPECT_EQ(AnnouncementListUpdate(lines, "0x0A0B0C0D").selectIndex, 3);
     EXPECT_TRUE(AnnouncementListUpdate(lines, "0x0A0B0C0").append);
+    // Lines held by the caller follow the same rules.
+    EXPECT_EQ(AnnouncementListUpdate(std::vector<std::string>{"0x0a0b0c0d", "0x0A0B0C0D"}, "0x0A0B0C0D")
+                  .selectIndex,
+              1);
+    EXPECT_EQ(ButtonListUpdate(std::vector<std::string>{"0x0029A1B", "0x0029A1B2 - Key 1"},
+                               Telegram(PushButtonTelegram(0x30, 0x0029A1B2)))
+                  .replaceIndex,
+              1);
 }
 
 TEST(RadioTelegram, PushButtons)
