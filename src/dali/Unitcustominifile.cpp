@@ -59,11 +59,39 @@ void TolmerIniFile::LoadFromText(std::string_view text)
         if (end < text.size() && text[end] == '\n') ++end;
         i = end;
     }
+    BuildIndex();
+}
+
+void TolmerIniFile::BuildIndex()
+{
+    const std::size_t count = Lines.size();
+    nextBracket_.assign(count, count);
+    for (std::size_t i = count; i-- > 1;)
+        nextBracket_[i - 1] = Lines[i].find('[') != std::string::npos ? i : nextBracket_[i];
+    trimmed_.clear();
+    trimmed_.reserve(count);
+    headers_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& line = Lines[i];
+        trimmed_.push_back(platform::Trim(line));
+        // A name without brackets is found exactly where "[" name "]" stands
+        // with no other bracket between: that is each "[" up to the next "]".
+        for (std::size_t open = line.find('['); open != std::string::npos; open = line.find('[', open + 1)) {
+            const std::size_t close = line.find_first_of("[]", open + 1);
+            if (close == std::string::npos) break;
+            if (line[close] == ']')
+                headers_.try_emplace(line.substr(open, close - open + 1), static_cast<int>(i));
+        }
+    }
 }
 
 int TolmerIniFile::FindSection(std::string_view name) const
 {
     const std::string pattern = "[" + std::string(name) + "]";
+    if (IndexCurrent() && name.find_first_of("[]") == std::string_view::npos) {
+        const auto found = headers_.find(pattern);
+        return found == headers_.end() ? -1 : found->second;
+    }
     for (std::size_t i = 0; i < Lines.size(); ++i)
         if (Lines[i].find(pattern) != std::string::npos) return static_cast<int>(i);
     return -1;
@@ -71,6 +99,8 @@ int TolmerIniFile::FindSection(std::string_view name) const
 
 int TolmerIniFile::FindSectionEnd(int start) const
 {
+    if (IndexCurrent() && start >= 0 && static_cast<std::size_t>(start) < Lines.size())
+        return static_cast<int>(nextBracket_[static_cast<std::size_t>(start)]) - 1;
     for (std::size_t i = static_cast<std::size_t>(start) + 1; i < Lines.size(); ++i)
         if (Lines[i].find('[') != std::string::npos) return static_cast<int>(i) - 1;
     return static_cast<int>(Lines.size()) - 1;
@@ -83,10 +113,12 @@ bool TolmerIniFile::FindValue(std::string_view section, std::string_view key, st
     const int e = FindSectionEnd(s);
     const std::string pattern = std::string(key) + "=";
     for (int i = s + 1; i <= e; ++i) {
-        const std::string line = platform::Trim(Lines[static_cast<std::size_t>(i)]);
-        const std::size_t p = line.find(pattern);
+        const auto at = static_cast<std::size_t>(i);
+        const std::string line = IndexCurrent() ? std::string() : platform::Trim(Lines[at]);
+        const std::string& trimmed = IndexCurrent() ? trimmed_[at] : line;
+        const std::size_t p = trimmed.find(pattern);
         if (p != std::string::npos) {
-            value = line.substr(p + pattern.size());
+            value = trimmed.substr(p + pattern.size());
             return true;
         }
     }

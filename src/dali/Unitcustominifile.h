@@ -1,14 +1,16 @@
 #pragma once
 // Line-oriented reader of the INI-style text stored among the program's packed
 // resources (the DALI command catalogue). It shares none of the configuration
-// model's rules: sections and keys are found by substring, the first match
-// wins, and nothing is indexed.
+// model's rules: sections and keys are found by substring and the first match
+// wins. The loads index the section headers and section ends once, so that a
+// read does not scan the whole text; Lines is read, not edited, by others.
 
 #include <cstdint>
 #include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace dali {
@@ -56,8 +58,17 @@ class TolmerIniFile {
     // The value behind the first key + "=" in the section's trimmed lines.
     bool FindValue(std::string_view section, std::string_view key, std::string& value) const;
     void Show(const std::string& text) const;
+    void BuildIndex();
+    bool IndexCurrent() const { return trimmed_.size() == Lines.size(); }
 
     MessageSink showMessage_;
+    // For each line: the first line after it that holds "[" (Lines.size() when none).
+    std::vector<std::size_t> nextBracket_;
+    // The trimmed lines, in which keys are searched.
+    std::vector<std::string> trimmed_;
+    // "[" + name + "]" for every bracket pair without a bracket inside, to the
+    // first line holding it.
+    std::unordered_map<std::string, int> headers_;
 };
 
 } // namespace dali

@@ -37,7 +37,7 @@ DecodeResult DecodeStepOnRing(RxRing& ring);
 
 // The next checked packet, dropping whatever stands before it; nothing when
 // the ring holds no complete packet. Consume packet.length before the next call:
-//   while (auto packet = NextPacket(ring)) { ...read...; ring.Consume(packet->length); ...act...; }
+//   while (auto packet = NextPacket(ring)) { ...read...; ring.RxConsume(packet->length); ...act...; }
 std::optional<PacketInfo> NextPacket(RxRing& ring);
 
 } // namespace enocean

@@ -11,10 +11,10 @@ namespace {
 
 uint32_t PeekBigEndian(const RxRing& ring, uint8_t offset)
 {
-    return static_cast<uint32_t>(ring.Peek(offset)) << 24 |
-           static_cast<uint32_t>(ring.Peek(static_cast<uint8_t>(offset + 1))) << 16 |
-           static_cast<uint32_t>(ring.Peek(static_cast<uint8_t>(offset + 2))) << 8 |
-           ring.Peek(static_cast<uint8_t>(offset + 3));
+    return static_cast<uint32_t>(ring.RxPeek(offset)) << 24 |
+           static_cast<uint32_t>(ring.RxPeek(static_cast<uint8_t>(offset + 1))) << 16 |
+           static_cast<uint32_t>(ring.RxPeek(static_cast<uint8_t>(offset + 2))) << 8 |
+           ring.RxPeek(static_cast<uint8_t>(offset + 3));
 }
 
 void ClassifyControllerTelegram(const RxRing& ring, uint32_t stickOwnId, uint32_t selectedControllerId,
@@ -22,13 +22,13 @@ void ClassifyControllerTelegram(const RxRing& ring, uint32_t stickOwnId, uint32_
 {
     telegram.senderId = PeekBigEndian(ring, 16);
     telegram.destinationId = PeekBigEndian(ring, 22);
-    telegram.controllerSignal = SignalBarPosition(ring.Peek(26));
-    const uint8_t p0 = ring.Peek(7);
-    const uint8_t p1 = ring.Peek(8);
+    telegram.controllerSignal = SignalBarPosition(ring.RxPeek(26));
+    const uint8_t p0 = ring.RxPeek(7);
+    const uint8_t p1 = ring.RxPeek(8);
 
     if (telegram.destinationId == stickOwnId && telegram.senderId == selectedControllerId && p0 == 0x00) {
         telegram.kind = TelegramKind::Answer;
-        telegram.answerCrcOk = ring.ReadBlockCrc(telegram.answer, 7) == telegram.answer[8];
+        telegram.answerCrcOk = ring.RxReadBlockCrc(telegram.answer, 7) == telegram.answer[8];
     } else if (telegram.destinationId == 0xFFFFFFFFu && p0 == 0x06 && p1 == 0x06) {
         telegram.kind = TelegramKind::Announcement;
         telegram.idText = IdText(telegram.senderId);
@@ -40,10 +40,10 @@ void ClassifyControllerTelegram(const RxRing& ring, uint32_t stickOwnId, uint32_
 void ClassifyPushButton(const RxRing& ring, RadioTelegram& telegram)
 {
     telegram.kind = TelegramKind::PushButton;
-    telegram.buttonSignal = SignalBarPosition(ring.Peek(18));
+    telegram.buttonSignal = SignalBarPosition(ring.RxPeek(18));
     telegram.senderId = PeekBigEndian(ring, 8);
     telegram.destinationId = PeekBigEndian(ring, 14);
-    telegram.rockerByte = ring.Peek(7);
+    telegram.rockerByte = ring.RxPeek(7);
     telegram.idText = IdText(telegram.senderId);
     telegram.keyText = RockerKeyText(telegram.rockerByte);
     telegram.buttonLine = telegram.idText + " - Key " + telegram.keyText;
@@ -59,7 +59,7 @@ RadioTelegram ClassifyRadioTelegram(const RxRing& ring, const PacketInfo& packet
 {
     RadioTelegram telegram;
     if (packet.type != PacketRadio) return telegram;
-    const uint8_t rorg = ring.Peek(6);
+    const uint8_t rorg = ring.RxPeek(6);
     if (rorg == RorgManufacturer && packet.dataLength == 15 && packet.optionalLength == 7)
         ClassifyControllerTelegram(ring, stickOwnId, selectedControllerId, telegram);
     else if (rorg == RorgRocker && packet.dataLength == 7 && packet.optionalLength == 7)
@@ -88,34 +88,67 @@ std::string RockerKeyText(uint8_t rockerByte)
     }
 }
 
-ListUpdate AnnouncementListUpdate(const std::vector<std::string>& lines, const std::string& idText)
+void KnownIdIndex::Assign(const std::vector<std::string>& lines)
+{
+    first_.clear();
+    rows_ = 0;
+    for (const std::string& line : lines)
+        Append(line);
+}
+
+void KnownIdIndex::Append(const std::string& line)
+{
+    first_.try_emplace(Key(line), rows_);
+    ++rows_;
+}
+
+int KnownIdIndex::Find(const std::string& key) const
+{
+    const auto found = first_.find(key);
+    return found == first_.end() ? -1 : found->second;
+}
+
+std::string KnownIdIndex::Key(const std::string& line) const
+{
+    return keyLength_ == 0 ? line : line.substr(0, keyLength_);
+}
+
+ListUpdate AnnouncementListUpdate(const KnownIdIndex& lines, const std::string& idText)
 {
     ListUpdate update;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i] == idText) {
-            update.selectIndex = static_cast<int>(i);
-            return update;
-        }
-    }
+    update.selectIndex = lines.Find(idText);
+    if (update.selectIndex >= 0) return update;
     update.append = true;
     update.text = idText;
     return update;
 }
 
-ListUpdate ButtonListUpdate(const std::vector<std::string>& lines, const RadioTelegram& telegram)
+ListUpdate ButtonListUpdate(const KnownIdIndex& lines, const RadioTelegram& telegram)
 {
     ListUpdate update;
     update.text = telegram.buttonLine;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].compare(0, 10, telegram.idText) == 0) {
-            update.selectIndex = static_cast<int>(i);
-            // A release keeps the key that was last pressed.
-            if (telegram.rockerByte != 0) update.replaceIndex = static_cast<int>(i);
-            return update;
-        }
+    update.selectIndex = lines.Find(telegram.idText);
+    if (update.selectIndex >= 0) {
+        // A release keeps the key that was last pressed.
+        if (telegram.rockerByte != 0) update.replaceIndex = update.selectIndex;
+        return update;
     }
     update.append = true;
     return update;
+}
+
+ListUpdate AnnouncementListUpdate(const std::vector<std::string>& lines, const std::string& idText)
+{
+    KnownIdIndex index;
+    index.Assign(lines);
+    return AnnouncementListUpdate(index, idText);
+}
+
+ListUpdate ButtonListUpdate(const std::vector<std::string>& lines, const RadioTelegram& telegram)
+{
+    KnownIdIndex index(ButtonIdTextLength);
+    index.Assign(lines);
+    return ButtonListUpdate(index, telegram);
 }
 
 } // namespace enocean

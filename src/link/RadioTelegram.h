@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace enocean {
@@ -65,11 +66,41 @@ struct ListUpdate {
     std::string text;
 };
 
+// The index kept beside a list of known controllers or push-buttons: from a
+// line's key (the whole line, or its first keyLength characters) to the first
+// row holding it. Lines are only appended, or rewritten with the same key, so
+// the first match stays exact; a telegram costs the same at any list length.
+class KnownIdIndex {
+  public:
+    explicit KnownIdIndex(std::size_t keyLength = 0) : keyLength_(keyLength) {}
+
+    void Assign(const std::vector<std::string>& lines);
+    void Append(const std::string& line);
+    // The first row whose key is the text; -1 when none.
+    int Find(const std::string& key) const;
+    // The key of a line.
+    std::string Key(const std::string& line) const;
+    int Rows() const { return rows_; }
+
+  private:
+    std::size_t keyLength_;
+    std::unordered_map<std::string, int> first_;
+    int rows_ = 0;
+};
+
+// Lines of the known controllers are the ID texts themselves; those of the
+// push-buttons start with it.
+constexpr std::size_t ButtonIdTextLength = 10;
+
 // Known controllers: select the line equal to the ID text, or add it.
-ListUpdate AnnouncementListUpdate(const std::vector<std::string>& lines, const std::string& idText);
+ListUpdate AnnouncementListUpdate(const KnownIdIndex& lines, const std::string& idText);
 
 // Known push-buttons: the first line starting with the ID text is selected
 // and, for a press, rewritten; a new button gets a new line.
+ListUpdate ButtonListUpdate(const KnownIdIndex& lines, const RadioTelegram& telegram);
+
+// The same for callers that hold the lines themselves (one pass over them).
+ListUpdate AnnouncementListUpdate(const std::vector<std::string>& lines, const std::string& idText);
 ListUpdate ButtonListUpdate(const std::vector<std::string>& lines, const RadioTelegram& telegram);
 
 } // namespace enocean

@@ -4,7 +4,7 @@
 
 namespace enocean {
 
-bool RxRing::Put(uint8_t byte)
+bool RxRing::RxPut(uint8_t byte)
 {
     if (Free() == 0) return false;
     buffer_[write_] = byte;
@@ -12,9 +12,9 @@ bool RxRing::Put(uint8_t byte)
     return true;
 }
 
-void RxRing::Consume(uint8_t count)
+void RxRing::RxConsume(uint8_t count)
 {
-    const uint8_t available = Available();
+    const uint8_t available = RxAvailable();
     read_ = static_cast<uint8_t>(read_ + (count < available ? count : available));
 }
 
@@ -22,15 +22,15 @@ uint8_t RxRing::Crc(uint8_t offset, uint8_t count) const
 {
     uint8_t crc = 0;
     for (int i = 0; i < count; ++i)
-        crc = Crc8Table[crc ^ Peek(static_cast<uint8_t>(offset + i))];
+        crc = Crc8Table[crc ^ RxPeek(static_cast<uint8_t>(offset + i))];
     return crc;
 }
 
-uint8_t RxRing::ReadBlockCrc(std::span<uint8_t> dest, uint8_t offset) const
+uint8_t RxRing::RxReadBlockCrc(std::span<uint8_t> dest, uint8_t offset) const
 {
     if (dest.empty()) return 0;
     for (std::size_t i = 0; i < dest.size(); ++i)
-        dest[i] = Peek(static_cast<uint8_t>(offset + i));
+        dest[i] = RxPeek(static_cast<uint8_t>(offset + i));
     return Crc8(dest.first(dest.size() - 1));
 }
 

@@ -15,23 +15,23 @@ class RxRing {
     // Stores the byte unless the ring is full; a full ring keeps its unread
     // bytes and refuses the new one (false). Read at most Free() bytes from
     // the port so that this never happens.
-    bool Put(uint8_t byte);
+    bool RxPut(uint8_t byte);
 
-    uint8_t Available() const { return static_cast<uint8_t>(write_ - read_); }
-    int Free() const { return Capacity - Available(); }
+    uint8_t RxAvailable() const { return static_cast<uint8_t>(write_ - read_); }
+    int Free() const { return Capacity - RxAvailable(); }
 
     // The byte at the offset from the first unread one; no bound check.
-    uint8_t Peek(uint8_t offset) const { return buffer_[static_cast<uint8_t>(read_ + offset)]; }
+    uint8_t RxPeek(uint8_t offset) const { return buffer_[static_cast<uint8_t>(read_ + offset)]; }
 
     // Marks bytes as read; never more than are unread.
-    void Consume(uint8_t count);
+    void RxConsume(uint8_t count);
 
     // CRC-8 of the count bytes from the offset on, without copying.
     uint8_t Crc(uint8_t offset, uint8_t count) const;
 
     // Copies dest.size() bytes from the offset on and returns the CRC-8 of all
     // but the last copied byte. Consumes nothing.
-    uint8_t ReadBlockCrc(std::span<uint8_t> dest, uint8_t offset) const;
+    uint8_t RxReadBlockCrc(std::span<uint8_t> dest, uint8_t offset) const;
 
   private:
     std::array<uint8_t, 256> buffer_{};

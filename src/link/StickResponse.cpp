@@ -11,13 +11,13 @@ StickResponse ClassifyStickResponse(const RxRing& ring, const PacketInfo& packet
     if (packet.type != PacketResponse) return response;
     const uint8_t dl = packet.dataLength;
     const uint8_t ol = packet.optionalLength;
-    response.returnCode = ring.Peek(6);
+    response.returnCode = ring.RxPeek(6);
 
     if (stickOwnId == 0 && dl == 33 && ol == 0 && response.returnCode == 0) {
         response.kind = ResponseKind::VersionAnswer;
-        response.chipId = static_cast<uint32_t>(ring.Peek(15)) << 24 |
-                          static_cast<uint32_t>(ring.Peek(16)) << 16 |
-                          static_cast<uint32_t>(ring.Peek(17)) << 8 | ring.Peek(18);
+        response.chipId = static_cast<uint32_t>(ring.RxPeek(15)) << 24 |
+                          static_cast<uint32_t>(ring.RxPeek(16)) << 16 |
+                          static_cast<uint32_t>(ring.RxPeek(17)) << 8 | ring.RxPeek(18);
         response.text = OwnIdText(response.chipId);
     } else if (baseIdChangePending && stickOwnId != 0 && dl == 1 && ol == 0) {
         response.kind = ResponseKind::BaseIdResult;

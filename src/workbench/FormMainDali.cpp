@@ -80,9 +80,8 @@ void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
         FlushInput();
         App().ProcessMessages();
         ++SendCounter;
-        QListWidget* traffic = FormDebugWindow->ListBoxEnOceanCommunication;
         FormDebugWindow->AddCommunicationLine(dali::DaliAttemptLine(SendCounter, packet), false);
-        traffic->scrollToItem(traffic->item(traffic->count() - 1), QAbstractItemView::PositionAtTop);
+        FormDebugWindow->ScrollLastLineToTop();
         WritePort(packet);
 
         for (int poll = 0; poll < 10; ++poll) {

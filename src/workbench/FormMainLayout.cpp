@@ -22,10 +22,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // The pictures live in a static library, whose resources are registered by hand.
 static void InitArtwork()
@@ -99,6 +103,22 @@ QToolButton* MakeSpeedButton(const char* name, const char* hint, const char* pic
     button->setAutoRaise(true);
     if (*hint) button->setToolTip(QString::fromLatin1(hint));
     return button;
+}
+
+// Wide enough for an EnOcean ID of ten characters in the edit's own font,
+// whichever font stands in for the design's.
+void FitIdText(QLineEdit* edit)
+{
+    const QFontMetrics metrics = edit->fontMetrics();
+    int digit = 0;
+    for (QChar c : QStringLiteral("0123456789ABCDEF"))
+        digit = std::max(digit, metrics.horizontalAdvance(c));
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    // The edit keeps 2 pixels each side of the text, and the cursor needs one.
+    const QSize text(metrics.horizontalAdvance(QStringLiteral("0x")) + 8 * digit + 4 + 1, metrics.height());
+    edit->setMinimumWidth(edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width());
 }
 
 // Label above its control, as a small column.
@@ -218,6 +238,7 @@ void TFormMain::CreateControls()
     current->addWidget(Button8, 2, 1);
     current->addWidget(Label25, 3, 0, 1, 2);
     current->addWidget(ProgressBar2, 4, 0, 1, 2);
+    FitIdText(EditCurrentRemoteId);
     for (QPushButton* b : {Button4, Button5, Button8}) b->setEnabled(false);
     remotes->addWidget(GroupBox9);
     GroupBoxRemoteDevices->setVisible(false);
@@ -345,6 +366,12 @@ void TFormMain::CreateControls()
     ListBoxKnownButtons = Named<QListWidget>("ListBoxKnownButtons", GroupBox1);
     ListBoxKnownButtons->setFrameShape(QFrame::NoFrame);
     ListBoxKnownButtons->setMinimumHeight(40);
+    // One line height for all, laid out in batches between events: a list of
+    // thousands is not measured and laid out whole on every addition.
+    for (QListWidget* list : {ListBoxKnownRemotes, ListBoxKnownButtons}) {
+        list->setUniformItemSizes(true);
+        list->setLayoutMode(QListView::Batched);
+    }
     known->addWidget(ListBoxKnownButtons, 1);
     GroupBox10 = MakeGroup("GroupBox10", "Current EnOcean Button", GroupBox1);
     auto* currentButton = new QGridLayout(GroupBox10);
@@ -352,6 +379,7 @@ void TFormMain::CreateControls()
     EditCurrentButtonId = MakeEdit("EditCurrentButtonId", "", 0, GroupBox10);
     Label26 = MakeLabel("Label26", "Signal quality", GroupBox10);
     ProgressBar3 = MakeBar("ProgressBar3", GroupBox10);
+    FitIdText(EditCurrentButtonId);
     currentButton->addWidget(Label5, 0, 0);
     currentButton->addWidget(EditCurrentButtonId, 0, 1);
     currentButton->addWidget(Label26, 1, 0, 1, 2);
@@ -531,6 +559,8 @@ void TFormMain::CreateMenu()
     auto menu = [this](const char* name, const char* caption) {
         QMenu* m = MainMenu1->addMenu(QString::fromLatin1(caption));
         m->setObjectName(QLatin1String(name));
+        // Separators stay where the design puts them, also first or last in view.
+        m->setSeparatorsCollapsible(false);
         return m;
     };
     auto item = [](QMenu* m, const char* name, const char* caption) {

@@ -7,7 +7,6 @@
 
 #include "link/Esp3.h"
 #include "link/PortScan.h"
-#include "link/RadioTelegram.h"
 #include "link/StickResponse.h"
 #include "platform/core/TextConv.h"
 #include "platform/qt/Application.h"
@@ -41,11 +40,28 @@ std::vector<std::string> ListLines(const QListWidget* list)
     return lines;
 }
 
+// The index beside the list, made anew should other code have added or
+// removed lines, or rewritten the line found (one pass over the list, once).
+const enocean::KnownIdIndex& IndexOf(const QListWidget* list, enocean::KnownIdIndex& index,
+                                     const std::string& key)
+{
+    bool current = index.Rows() == list->count();
+    if (current) {
+        const int row = index.Find(key);
+        current = row < 0 || index.Key(platform::FromQ(list->item(row)->text())) == key;
+    }
+    if (!current) index.Assign(ListLines(list));
+    return index;
+}
+
 // Selecting from code raises no click: the click handlers run for the user only.
-void ApplyListUpdate(QListWidget* list, const enocean::ListUpdate& update)
+void ApplyListUpdate(QListWidget* list, enocean::KnownIdIndex& index, const enocean::ListUpdate& update)
 {
     if (update.replaceIndex >= 0) list->item(update.replaceIndex)->setText(platform::ToQ(update.text));
-    if (update.append) list->addItem(platform::ToQ(update.text));
+    if (update.append) {
+        list->addItem(platform::ToQ(update.text));
+        index.Append(update.text);
+    }
     if (update.selectIndex >= 0) list->setCurrentRow(update.selectIndex);
 }
 
@@ -93,6 +109,12 @@ int TFormMain::ReadPort(uint32_t waitMs, uint8_t* dest, uint32_t length, uint32_
     std::size_t count = 0;
     const int status = PortHandle.Read(waitMs, std::span<uint8_t>(dest, length), count);
     received = static_cast<uint32_t>(count);
+    if (status == platform::SerialError && platform::DeviceGone(PortHandle.LastError())) {
+        // A pulled stick: closed as a failed write closes it, not left looking open.
+        const int code = PortHandle.LastError();
+        ClosePort();
+        App().MessageBox(platform::ErrorMessageText(code), "Fehler", platform::MsgIcon::Error);
+    }
     return status;
 }
 
@@ -142,35 +164,47 @@ void TFormMain::Timer1Timer(QObject*)
     // Never more than the ring can take: the rest waits with the driver.
     std::array<uint8_t, 256> chunk{};
     const uint32_t room = static_cast<uint32_t>(std::min<int>(256, RxBuffer.Free()));
-    if (room == 0) return;
     uint32_t received = 0;
-    ReadPort(20, chunk.data(), room, received);
-    if (received == 0) return;
+    if (room > 0) ReadPort(20, chunk.data(), room, received);
+    if (!PortHandle.IsOpen()) return; // the read found the device gone
+    // Packets left behind an answer are decoded now even when nothing new came.
+    if (received == 0 && !RxDecodeDeferred) return;
 
-    const std::span<const uint8_t> bytes(chunk.data(), received);
-    for (uint8_t b : bytes) RxBuffer.Put(b);
-    FormDebugWindow->AddCommunicationLine(enocean::ReceivedChunkDebugLine(bytes));
+    if (received > 0) {
+        const std::span<const uint8_t> bytes(chunk.data(), received);
+        for (uint8_t b : bytes)
+            RxBuffer.RxPut(b);
+        FormDebugWindow->AddCommunicationLine(enocean::ReceivedChunkDebugLine(bytes));
+    }
     ProcessReceivedPacket();
 }
 
 void TFormMain::ProcessReceivedPacket()
 {
     // Every complete packet the ring holds, so that an answer that came in
-    // the same chunk as an acknowledgement is not left for the next poll.
+    // the same chunk as an acknowledgement is not left for the next poll;
+    // but no further than an answer, which must be judged before a later
+    // answer-shaped telegram overwrites it. The rest waits for the next poll.
+    RxDecodeDeferred = false;
     while (const auto packet = enocean::NextPacket(RxBuffer)) {
         if (packet->type == enocean::PacketRadio) {
+            AnswerRaised = false;
             HandleRadioTelegram(*packet);
-            RxBuffer.Consume(packet->length);
+            RxBuffer.RxConsume(packet->length);
+            if (AnswerRaised) {
+                RxDecodeDeferred = RxBuffer.RxAvailable() > 0;
+                return;
+            }
             continue;
         }
         if (packet->type != enocean::PacketResponse) {
-            RxBuffer.Consume(packet->length);
+            RxBuffer.RxConsume(packet->length);
             continue;
         }
         const enocean::StickResponse response =
             enocean::ClassifyStickResponse(RxBuffer, *packet, StickOwnId, BaseIdChangePending != 0);
         // Consumed before anything is shown: a box lets the timers poll again.
-        RxBuffer.Consume(packet->length);
+        RxBuffer.RxConsume(packet->length);
         switch (response.kind) {
         case enocean::ResponseKind::VersionAnswer:
             StickOwnId = response.chipId;
@@ -187,6 +221,8 @@ void TFormMain::ProcessReceivedPacket()
         case enocean::ResponseKind::Ignored:
             break;
         }
+        // A poll run inside a box shown above stopped behind an answer: so does this one.
+        if (RxDecodeDeferred) return;
     }
 }
 
@@ -202,14 +238,19 @@ void TFormMain::HandleRadioTelegram(const enocean::PacketInfo& packet)
     case enocean::TelegramKind::Answer:
         AnswerBuffer = telegram.answer;
         if (telegram.answerCrcOk) AnswerReceived = 1;
+        AnswerRaised = telegram.answerCrcOk;
         break;
     case enocean::TelegramKind::Announcement:
-        ApplyListUpdate(ListBoxKnownRemotes,
-                        enocean::AnnouncementListUpdate(ListLines(ListBoxKnownRemotes), telegram.idText));
+        ApplyListUpdate(
+            ListBoxKnownRemotes, KnownRemotesIndex,
+            enocean::AnnouncementListUpdate(IndexOf(ListBoxKnownRemotes, KnownRemotesIndex, telegram.idText),
+                                            telegram.idText));
         break;
     case enocean::TelegramKind::PushButton:
         FormDebugWindow->AddCommunicationLine(telegram.debugLine, false);
-        ApplyListUpdate(ListBoxKnownButtons, enocean::ButtonListUpdate(ListLines(ListBoxKnownButtons), telegram));
+        ApplyListUpdate(ListBoxKnownButtons, KnownButtonsIndex,
+                        enocean::ButtonListUpdate(
+                            IndexOf(ListBoxKnownButtons, KnownButtonsIndex, telegram.idText), telegram));
         break;
     case enocean::TelegramKind::Controller:
     case enocean::TelegramKind::Ignored:

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -81,5 +82,50 @@ void TFormDebugWindow::ToolButton1Click(QObject*)
 void TFormDebugWindow::AddCommunicationLine(const std::string& line, bool scrollToEnd)
 {
     ListBoxEnOceanCommunication->addItem(platform::ToQ(line));
-    if (scrollToEnd) ListBoxEnOceanCommunication->scrollToBottom();
+    if (scrollToEnd) RequestScroll(Scroll::ToEnd);
+}
+
+void TFormDebugWindow::ScrollLastLineToTop()
+{
+    RequestScroll(Scroll::LastLineToTop);
+}
+
+void TFormDebugWindow::RequestScroll(Scroll scroll)
+{
+    pendingScroll_ = scroll;
+    if (isVisible()) PostScroll();
+}
+
+void TFormDebugWindow::PostScroll()
+{
+    if (scrollPosted_ || pendingScroll_ == Scroll::None) return;
+    scrollPosted_ = true;
+    QTimer::singleShot(0, this, [this] {
+        scrollPosted_ = false;
+        ApplyScroll();
+    });
+}
+
+void TFormDebugWindow::ApplyScroll()
+{
+    if (!isVisible()) return;
+    QListWidget* list = ListBoxEnOceanCommunication;
+    switch (pendingScroll_) {
+    case Scroll::None:
+        break;
+    case Scroll::ToEnd:
+        list->scrollToBottom();
+        break;
+    case Scroll::LastLineToTop:
+        if (list->count() > 0)
+            list->scrollToItem(list->item(list->count() - 1), QAbstractItemView::PositionAtTop);
+        break;
+    }
+    pendingScroll_ = Scroll::None;
+}
+
+void TFormDebugWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    PostScroll();
 }

@@ -27,6 +27,22 @@ public:
 
     // Adds a line to the traffic list, optionally scrolled to the end.
     void AddCommunicationLine(const std::string& line, bool scrollToEnd = true);
+    // Scrolls the traffic list so that its last line is the top line.
+    void ScrollLastLineToTop();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    // Scrolling lays the whole list out again, so it is done at most once per
+    // turn of the event loop, for the latest request, and only while the
+    // window is visible; a hidden window scrolls when it is shown.
+    enum class Scroll { None, ToEnd, LastLineToTop };
+    void RequestScroll(Scroll scroll);
+    void PostScroll();
+    void ApplyScroll();
+    Scroll pendingScroll_ = Scroll::None;
+    bool scrollPosted_ = false;
 };
 
 extern TFormDebugWindow* FormDebugWindow;

@@ -6,6 +6,7 @@
 #include "dali/DaliCatalogue.h"
 #include "dali/DaliFrame.h"
 #include "link/PacketDecoder.h"
+#include "link/RadioTelegram.h"
 #include "link/RxRing.h"
 #include "platform/core/IniDocument.h"
 #include "platform/core/PortEnumeration.h"
@@ -324,8 +325,15 @@ private:
     platform::SerialPort PortHandle;  // the open COM port; closed while no port is open
     uint32_t PortReadTimeout = 0;
     enocean::RxRing RxBuffer;  // the receive ring
+    // The decoder stopped behind an answer and left packets for the next poll.
+    bool RxDecodeDeferred = false;
+    // Set by HandleRadioTelegram when it has just raised AnswerReceived.
+    bool AnswerRaised = false;
     dali::DaliCMDList DaliCommandList;  // the DALI command catalogue
     uint32_t StickOwnId = 0;
+    // Beside the known controllers and push-buttons: from ID text to row.
+    enocean::KnownIdIndex KnownRemotesIndex;
+    enocean::KnownIdIndex KnownButtonsIndex{enocean::ButtonIdTextLength};
     uint8_t BaseIdChangePending = 0;
     int32_t ButtonEntryCount = 0;
     int32_t TimerEntryCount = 0;

@@ -108,6 +108,45 @@ TEST_F(Dali, AnAnswerWithAnotherBitCountIsIgnoredAndPollingGoesOn)
         << traffic.join("\n").toStdString();
 }
 
+TEST_F(Dali, TwoAnswersInOneReadTheGoodOneIsJudged)
+{
+    // The gear answers 0x42; a copy of that answer with 0x99 and a broken
+    // payload CRC, and a 24-bit answer, arrive in the same read.
+    installation.With([](sim::Model& model) {
+        model.FindController(ControllerId)->bus.GearAt(3).front()->actualLevel = 0x42;
+        model.faults.merge = true;
+    });
+    const std::array<uint8_t, 9> brokenCopy{0x00, 0x30, 0x00, 0xA0, 0x07, 0x00, 0x01, 0x99};
+    const std::array<uint8_t, 9> bits24{0x00, 0x38, 0x00, 0xA0, 0x07, 0xFF, 0x01, 0x63};
+    struct Order {
+        const char* name;
+        std::deque<std::array<uint8_t, 9>> before;
+        std::deque<sim::Faults::LateAnswer> after;
+    };
+    const Order orders[] = {
+        {"good, broken copy", {}, {{brokenCopy, true}}},
+        {"good, 24-bit answer", {}, {{bits24, false}}},
+        {"24-bit answer, good", {bits24}, {}},
+    };
+    for (const Order& order : orders) {
+        installation.With([&](sim::Model& model) {
+            model.faults.strayAnswers = order.before;
+            model.faults.lateAnswers = order.after;
+        });
+        debug->ListBoxEnOceanCommunication->clear();
+        const uint32_t sent = SendCounter;
+        const dali::DaliSendFrame frame = main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
+        EXPECT_EQ(frame.AnswerStatus, 1) << order.name;
+        EXPECT_EQ(frame.AnswerValue, 0x42) << order.name;
+        EXPECT_EQ(SendCounter, sent + 1) << order.name;
+        // The acknowledgement and both answers came as one chunk of 8 + 29 + 29 bytes.
+        EXPECT_EQ(Traffic().filter(QRegularExpression("^66 0x ")).size(), 1)
+            << order.name << "\n"
+            << Traffic().join("\n").toStdString();
+        EXPECT_FALSE(Traffic().contains("--------Error----------------")) << order.name;
+    }
+}
+
 TEST_F(Dali, AnEchoThatDiffersEndsTheAttemptsWithoutAnAnswer)
 {
     installation.With([](sim::Model& model) { model.faults.dropAnswers = -1; });

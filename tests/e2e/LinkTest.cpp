@@ -4,6 +4,7 @@
 #include "SimFixture.h"
 
 #include "link/Esp3.h"
+#include "sim/Controller.h"
 
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -12,6 +13,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+
+#include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -76,16 +80,132 @@ TEST_F(Link, SilentStickIsClosedByTheWatchdogAndItsPortLeavesTheList)
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST_F(Link, APortThatCannotBeOpenedIsReported)
+TEST_F(Link, OpenFailuresAreReportedAndLeaveThePortClosed)
 {
-    comPaths[StickPort] = TempPath("no-such-device");
+    const std::string notATty = TempPath("plain-file");
+    std::ofstream(notATty) << "";
+    platform::SerialPort otherInstance; // holds the stick's port, as a second tool would
+    const std::string cannotConnect = "ERROR: Could not connect to EnOcean-Stick. Maybe in use?";
+    struct Row {
+        const char* name;
+        std::string device;
+        bool holdIt;
+        std::vector<std::string> boxes;
+    };
+    const Row rows[] = {
+        {"no tty",
+         notATty,
+         false,
+         {"error con com port A Fehlernachricht: failed with error 25: Inappropriate ioctl for device\n",
+          cannotConnect}},
+        {"missing device", TempPath("no-such-device"), false, {cannotConnect}},
+        {"held by another instance", installation.PortPath(), true, {cannotConnect}},
+    };
     StartTool();
+    for (const Row& row : rows) {
+        comPaths[StickPort] = row.device;
+        if (row.holdIt) ASSERT_TRUE(otherInstance.Open(row.device));
+        dialogs.boxes.clear();
+        main->ToolButton1->click();
+        EXPECT_FALSE(main->PortOpen()) << row.name;
+        std::vector<std::string> texts;
+        for (const auto& box : dialogs.boxes) {
+            texts.push_back(box.text);
+            EXPECT_EQ(box.caption, "wireless-config") << row.name;
+        }
+        EXPECT_EQ(texts, row.boxes) << row.name;
+        EXPECT_EQ(main->StatusBar1->PanelText(0), "Port closed") << row.name;
+        EXPECT_FALSE(main->GroupBoxRemoteDevices->isVisible()) << row.name;
+    }
+    // The port that was held opens once it is free.
+    otherInstance.Close();
     main->ToolButton1->click();
-    EXPECT_FALSE(main->PortOpen());
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "ERROR: Could not connect to EnOcean-Stick. Maybe in use?");
-    EXPECT_EQ(dialogs.boxes[0].caption, "wireless-config");
-    EXPECT_EQ(main->StatusBar1->PanelText(0), "Port closed");
+    EXPECT_TRUE(main->PortOpen());
+}
+
+TEST_F(Link, WatchdogDeletesTheItemSelectedAtItsLastTick)
+{
+    platform::DeviceProperties other;
+    other.friendlyName = "Communications Port (COM1)";
+    ports.push_back(other);
+    installation.With([](sim::Model& model) { model.faults.silent = true; });
+    StartAndOpen();
+    ASSERT_EQ(main->ComboBoxComPort->count(), 2);
+    // The user picks another port while the watchdog counts.
+    main->ComboBoxComPort->setCurrentIndex(1);
+    ASSERT_TRUE(PumpUntil([&] { return !main->PortOpen(); }, 5000));
+    ASSERT_EQ(main->ComboBoxComPort->count(), 1);
+    EXPECT_EQ(main->ComboBoxComPort->itemText(0), "COM42");
+    EXPECT_EQ(main->ComboBoxComPort->currentIndex(), 0);
+}
+
+TEST_F(Link, ScanWhileOpenKeepsThePortOpenAndRebuildsTheList)
+{
+    StartAndConnect();
+    platform::DeviceProperties other;
+    other.friendlyName = "Communications Port (COM1)";
+    ports.insert(ports.begin(), other);
+    main->ScanCOmPorts1->trigger();
+    EXPECT_TRUE(main->PortOpen());
+    EXPECT_EQ(main->StatusBar1->PanelText(0), "Port 42 opened");
+    ASSERT_EQ(main->ComboBoxComPort->count(), 2);
+    EXPECT_EQ(main->ComboBoxComPort->currentText(), "COM42");
+    // Still connected: the stick answers and the watchdog leaves the port alone.
+    main->ResetInterface1->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return main->StatusBar1->PanelText(2) == "ok"; }, 2000));
+    EXPECT_TRUE(main->PortOpen());
+}
+
+TEST_F(Link, ClosedPortIsNotPolledAndClosingTheWindowClosesThePort)
+{
+    StartAndConnect();
+    main->EditCurrentRemoteId->setText("0x01A2B3C4");
+    main->Timer1->stop(); // the test polls
+    // An answer and an announcement in one read: the decoder stops behind the
+    // answer and leaves the announcement in the ring.
+    sim::Payload answer{0x00, 0x30, 0x00, 0xA0, 0x07, 0x00, 0x01, 0x42};
+    sim::SealPayload(answer);
+    sim::RadioTelegram reply;
+    reply.rorg = 0xD1;
+    reply.userData.assign(answer.begin(), answer.end());
+    reply.sender = ControllerId;
+    reply.destination = main->OwnId();
+    sim::RadioTelegram announcement = reply;
+    const sim::Payload announced = sim::Controller(ControllerId).Announcement();
+    announcement.userData.assign(announced.begin(), announced.end());
+    announcement.destination = 0xFFFFFFFF;
+    std::vector<uint8_t> chunk = sim::EncodeEsp3(sim::MakeRadioPacket(reply));
+    const std::vector<uint8_t> second = sim::EncodeEsp3(sim::MakeRadioPacket(announcement));
+    chunk.insert(chunk.end(), second.begin(), second.end());
+    AnswerReceived = 0;
+    installation.InjectRaw(chunk);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            main->Timer1Timer(main);
+            return AnswerReceived == 1;
+        },
+        2000));
+    ASSERT_EQ(main->ListBoxKnownRemotes->count(), 0);
+
+    // Closed, the port is not polled, though the ring holds a whole packet.
+    main->ToolButton1->click();
+    ASSERT_FALSE(main->PortOpen());
+    const int lines = debug->ListBoxEnOceanCommunication->count();
+    for (int i = 0; i < 3; ++i)
+        main->Timer1Timer(main);
+    EXPECT_EQ(main->ListBoxKnownRemotes->count(), 0);
+    EXPECT_EQ(debug->ListBoxEnOceanCommunication->count(), lines);
+    // Opened again, the first poll takes it.
+    main->ToolButton1->click();
+    ASSERT_TRUE(main->PortOpen());
+    main->Timer1Timer(main);
+    EXPECT_EQ(main->ListBoxKnownRemotes->count(), 1);
+
+    // Closing the window gives the port up, so another instance can open it.
+    main->close();
+    StopTool();
+    platform::SerialPort next;
+    EXPECT_TRUE(next.Open(installation.PortPath())) << std::strerror(next.LastError());
 }
 
 TEST_F(Link, StickThatVanishesGivesTheErrorBoxAndAClosedPort)
@@ -102,6 +222,22 @@ TEST_F(Link, StickThatVanishesGivesTheErrorBoxAndAClosedPort)
     EXPECT_EQ(main->OwnId(), 0u);
     // A second write returns silently.
     EXPECT_EQ(main->WritePort(enocean::ResetCommand()), 2);
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+}
+
+TEST_F(Link, StickPulledWhileIdleIsClosedByTheNextPoll)
+{
+    StartAndConnect();
+    installation.Vanish();
+    ASSERT_TRUE(PumpUntil([&] { return !main->PortOpen(); }, 1000));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].caption, "Fehler");
+    EXPECT_EQ(dialogs.boxes[0].icon, platform::MsgIcon::Error);
+    EXPECT_EQ(dialogs.boxes[0].text, "Fehlernachricht: failed with error 5: Input/output error\n");
+    EXPECT_EQ(main->StatusBar1->PanelText(0), "Port closed");
+    EXPECT_EQ(main->StatusBar1->PanelText(1), "");
+    EXPECT_EQ(main->OwnId(), 0u);
+    Pump(300);
     EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 
@@ -233,6 +369,18 @@ TEST_F(Link, AnnouncementsPushButtonsAndSignalBars)
     installation.InjectButton(0xFEF01234, 0x70, 40);
     ASSERT_TRUE(PumpUntil([&] { return main->ListBoxKnownButtons->item(0)->text() == "0xFEF01234 - Key 4"; }, 2000));
     EXPECT_EQ(main->ListBoxKnownButtons->count(), 1);
+
+    // Lines that other code puts in or takes out are found as the window's own.
+    main->ListBoxKnownButtons->insertItem(0, "0xFEF05678 - Key 1");
+    main->ListBoxKnownRemotes->clear();
+    installation.InjectButton(0xFEF01234, 0x10, 40);
+    ASSERT_TRUE(
+        PumpUntil([&] { return main->ListBoxKnownButtons->item(1)->text() == "0xFEF01234 - Key 1"; }, 2000));
+    EXPECT_EQ(main->ListBoxKnownButtons->currentRow(), 1);
+    EXPECT_EQ(main->ListBoxKnownButtons->count(), 2);
+    installation.Announce(ControllerId);
+    ASSERT_TRUE(PumpUntil([&] { return main->ListBoxKnownRemotes->count() == 1; }, 2000));
+    EXPECT_EQ(main->ListBoxKnownRemotes->currentRow(), -1);
 }
 
 TEST_F(Link, ControllerAnswerInTheSameChunkAsTheAcknowledgementIsTakenAtOnce)

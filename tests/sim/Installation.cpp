@@ -232,7 +232,14 @@ void Installation::Process(const Esp3Packet& packet)
                 continue;
             }
             answered = true;
-            Enqueue(reply(*answer), now + std::chrono::milliseconds(model_.faults.answerDelayMs), true, mergeInto);
+            const auto due = now + std::chrono::milliseconds(model_.faults.answerDelayMs);
+            Enqueue(reply(*answer), due, true, mergeInto);
+            for (; !model_.faults.lateAnswers.empty(); model_.faults.lateAnswers.pop_front()) {
+                Payload late = model_.faults.lateAnswers.front().payload;
+                SealPayload(late);
+                if (model_.faults.lateAnswers.front().badCrc) late[8] ^= 0x5A;
+                Enqueue(reply(late), due, true, mergeInto);
+            }
         }
     }
     if (mergeInto && !merged.empty()) {

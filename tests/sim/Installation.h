@@ -46,6 +46,13 @@ struct Faults {
     // Answers the controller sends (with a right CRC) before its own answer to
     // the next DALI command, such as one with another bit count or echo.
     std::deque<std::array<uint8_t, 9>> strayAnswers;
+    // Answers the controller sends right after its own answer to the next DALI
+    // command; with badCrc the payload CRC is wrong.
+    struct LateAnswer {
+        std::array<uint8_t, 9> payload{};
+        bool badCrc = false;
+    };
+    std::deque<LateAnswer> lateAnswers;
 };
 
 struct Model {

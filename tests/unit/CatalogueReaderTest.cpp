@@ -150,6 +150,44 @@ TEST(CatalogueReader, ReadIntegerConvertsStrictlyAndRaisesOnNoInteger)
     EXPECT_THROW(ini.ReadInteger("S", "Quoted", 0), platform::EConvertError);
 }
 
+TEST(CatalogueReader, IndexedLookupsAnswerAsAScanOfTheLines)
+{
+    // The program's catalogue and a text full of stray brackets.
+    platform::InstallResourceTable(platform::ProgramResources());
+    const auto packed = platform::FindResource(1000);
+    ASSERT_TRUE(packed.has_value());
+    const std::string catalogue = platform::Uncompress(*packed, 4 << 20).value_or("");
+    ASSERT_FALSE(catalogue.empty());
+    const std::string odd =
+        "x [A] y [B]\r\n[[C]]\r\nk=[D\r\n]E[\r\n[]\r\n[A]\r\n  [ F ]  \r\nv=1 [G] ]\r\n[A][A]";
+
+    for (const std::string& text : {catalogue, odd}) {
+        const TolmerIniFile ini = FromText(text);
+        const auto& lines = ini.Lines;
+        const auto scanSection = [&](const std::string& name) {
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                if (lines[i].find("[" + name + "]") != std::string::npos) return static_cast<int>(i);
+            return -1;
+        };
+        const auto scanEnd = [&](int start) {
+            for (std::size_t i = static_cast<std::size_t>(start) + 1; i < lines.size(); ++i)
+                if (lines[i].find('[') != std::string::npos) return static_cast<int>(i) - 1;
+            return static_cast<int>(lines.size()) - 1;
+        };
+        std::vector<std::string> names;
+        ini.ReadSections(names);
+        for (const char* extra : {"", " F ", "F", "[C]", "C]", "D", "E", "missing", "A][A"})
+            names.push_back(extra);
+        for (const std::string& name : names) {
+            const int s = ini.FindSection(name);
+            EXPECT_EQ(s, scanSection(name)) << name;
+            if (s >= 0) EXPECT_EQ(ini.FindSectionEnd(s), scanEnd(s)) << name;
+        }
+        for (int i = 0; i < static_cast<int>(lines.size()); ++i)
+            EXPECT_EQ(ini.FindSectionEnd(i), scanEnd(i)) << i;
+    }
+}
+
 TEST(CatalogueReader, ReadSectionsListsEveryBracketPairInFileOrder)
 {
     const TolmerIniFile ini = FromText("; comment\r\n"

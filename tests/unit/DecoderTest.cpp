@@ -26,15 +26,15 @@ struct Receiver {
         const std::size_t take = std::min({chunkLimit, driver.size(), static_cast<std::size_t>(ring.Free())});
         if (take == 0) return;
         for (std::size_t i = 0; i < take; ++i) {
-            ASSERT_TRUE(ring.Put(driver.front()));
+            ASSERT_TRUE(ring.RxPut(driver.front()));
             driver.pop_front();
         }
         while (auto packet = NextPacket(ring)) {
-            ASSERT_LE(packet->length, ring.Available());
+            ASSERT_LE(packet->length, ring.RxAvailable());
             std::vector<uint8_t> bytes(packet->length);
             for (int i = 0; i < packet->length; ++i)
-                bytes[i] = ring.Peek(static_cast<uint8_t>(i));
-            ring.Consume(packet->length);
+                bytes[i] = ring.RxPeek(static_cast<uint8_t>(i));
+            ring.RxConsume(packet->length);
             packets.push_back(bytes);
         }
     }
@@ -61,37 +61,37 @@ TEST(RxRing, IndicesWrapAndUnreadBytesAreNeverOverwritten)
     RxRing ring;
     // Move the indices near the end so that reads and writes cross 255 -> 0.
     for (int i = 0; i < 250; ++i)
-        ring.Put(0);
-    ring.Consume(250);
-    EXPECT_EQ(ring.Available(), 0);
+        ring.RxPut(0);
+    ring.RxConsume(250);
+    EXPECT_EQ(ring.RxAvailable(), 0);
 
     for (int i = 0; i < 10; ++i)
-        EXPECT_TRUE(ring.Put(static_cast<uint8_t>(i)));
-    EXPECT_EQ(ring.Available(), 10);
-    EXPECT_EQ(ring.Peek(0), 0);
-    EXPECT_EQ(ring.Peek(9), 9);
+        EXPECT_TRUE(ring.RxPut(static_cast<uint8_t>(i)));
+    EXPECT_EQ(ring.RxAvailable(), 10);
+    EXPECT_EQ(ring.RxPeek(0), 0);
+    EXPECT_EQ(ring.RxPeek(9), 9);
 
     std::vector<uint8_t> block(4);
-    const uint8_t crc = ring.ReadBlockCrc(block, 4);
+    const uint8_t crc = ring.RxReadBlockCrc(block, 4);
     EXPECT_EQ(block, (std::vector<uint8_t>{4, 5, 6, 7}));
     EXPECT_EQ(crc, Crc8(std::span(block).first(3)));
     EXPECT_EQ(ring.Crc(4, 4), Crc8(block));
-    EXPECT_EQ(ring.Available(), 10) << "ReadBlockCrc consumes nothing";
+    EXPECT_EQ(ring.RxAvailable(), 10) << "RxReadBlockCrc consumes nothing";
 
     // Fill to capacity: 255 unread, the 256th byte is refused and nothing is lost.
     for (int i = 10; i < RxRing::Capacity; ++i)
-        EXPECT_TRUE(ring.Put(static_cast<uint8_t>(i)));
-    EXPECT_EQ(ring.Available(), 255);
+        EXPECT_TRUE(ring.RxPut(static_cast<uint8_t>(i)));
+    EXPECT_EQ(ring.RxAvailable(), 255);
     EXPECT_EQ(ring.Free(), 0);
-    EXPECT_FALSE(ring.Put(0xEE));
-    EXPECT_EQ(ring.Peek(0), 0);
-    EXPECT_EQ(ring.Peek(254), 254);
+    EXPECT_FALSE(ring.RxPut(0xEE));
+    EXPECT_EQ(ring.RxPeek(0), 0);
+    EXPECT_EQ(ring.RxPeek(254), 254);
 
     // Consuming more than is unread empties the ring instead of wrapping the count.
-    ring.Consume(200);
-    EXPECT_EQ(ring.Available(), 55);
-    ring.Consume(100);
-    EXPECT_EQ(ring.Available(), 0);
+    ring.RxConsume(200);
+    EXPECT_EQ(ring.RxAvailable(), 55);
+    ring.RxConsume(100);
+    EXPECT_EQ(ring.RxAvailable(), 0);
     EXPECT_EQ(ring.Free(), 255);
 }
 
@@ -127,7 +127,7 @@ TEST(PacketDecoder, SingleSteps)
         Fill(ring, c.bytes);
         const DecodeResult result = DecodeStepOnRing(ring);
         EXPECT_EQ(result.step, c.step) << c.name;
-        EXPECT_EQ(ring.Available(), c.unreadAfter) << c.name;
+        EXPECT_EQ(ring.RxAvailable(), c.unreadAfter) << c.name;
     }
 }
 
@@ -143,10 +143,10 @@ TEST(PacketDecoder, LengthLimitIsFortyTwoBytes)
             EXPECT_EQ(result.packet.length, dataLength + 7);
             EXPECT_EQ(result.packet.dataLength, dataLength);
             EXPECT_EQ(result.packet.type, 2);
-            EXPECT_EQ(ring.Available(), packet.size()) << "a packet is left for the caller to consume";
+            EXPECT_EQ(ring.RxAvailable(), packet.size()) << "a packet is left for the caller to consume";
         } else {
             EXPECT_EQ(result.step, DecodeStep::Dropped) << dataLength;
-            EXPECT_EQ(ring.Available(), packet.size() - 1);
+            EXPECT_EQ(ring.RxAvailable(), packet.size() - 1);
         }
     }
     // The optional data counts towards the length too.
@@ -172,14 +172,14 @@ TEST(PacketDecoder, PollsTakeEveryCompletePacket)
         ASSERT_EQ(rx.packets.size(), 2u);
         EXPECT_EQ(rx.packets[0], version);
         EXPECT_EQ(rx.packets[1], ok);
-        EXPECT_EQ(rx.ring.Available(), 0);
+        EXPECT_EQ(rx.ring.RxAvailable(), 0);
     }
     {
         SCOPED_TRACE("a packet split over two chunks");
         Receiver rx;
         rx.Receive(std::vector<uint8_t>(telegram.begin(), telegram.begin() + 11));
         EXPECT_TRUE(rx.packets.empty());
-        EXPECT_EQ(rx.ring.Available(), 11) << "nothing is consumed while the packet is incomplete";
+        EXPECT_EQ(rx.ring.RxAvailable(), 11) << "nothing is consumed while the packet is incomplete";
         rx.Receive(std::vector<uint8_t>(telegram.begin() + 11, telegram.end()));
         ASSERT_EQ(rx.packets.size(), 1u);
         EXPECT_EQ(rx.packets[0], telegram);
@@ -190,7 +190,7 @@ TEST(PacketDecoder, PollsTakeEveryCompletePacket)
         rx.Receive(Concat({corrupted, badHeader, telegram}));
         ASSERT_EQ(rx.packets.size(), 1u);
         EXPECT_EQ(rx.packets[0], telegram);
-        EXPECT_EQ(rx.ring.Available(), 0);
+        EXPECT_EQ(rx.ring.RxAvailable(), 0);
     }
     {
         SCOPED_TRACE("byte by byte");
@@ -263,6 +263,6 @@ TEST(PacketDecoder, RandomNoiseInRandomChunksThenValidPackets)
         const std::size_t first = rx.packets.size() - valid.size();
         for (std::size_t i = 0; i < valid.size(); ++i)
             EXPECT_EQ(rx.packets[first + i], valid[i]);
-        EXPECT_EQ(rx.ring.Available(), 0);
+        EXPECT_EQ(rx.ring.RxAvailable(), 0);
     }
 }

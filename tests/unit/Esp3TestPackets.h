@@ -86,7 +86,7 @@ inline std::vector<uint8_t> SealedPayload(std::vector<uint8_t> payload)
 inline void Fill(enocean::RxRing& ring, const std::vector<uint8_t>& bytes)
 {
     for (uint8_t b : bytes)
-        ring.Put(b);
+        ring.RxPut(b);
 }
 
 } // namespace esp3test

@@ -170,13 +170,16 @@ TEST_F(IniFileTest, AFileThatExistsButCannotBeReadRaisesAndKeepsTheModel)
             }
             IniDocument doc;
             doc.WriteString("System", "RemoteId", "x");
+            doc.Rename(dir + "/old.ini", false);
             bool raisedOnReload = false;
             try {
                 doc.Rename(locked, true);
             } catch (const platform::EFileError&) {
                 raisedOnReload = true;
             }
-            const bool kept = doc.ReadString("System", "RemoteId", "") == "x";
+            // Content and name both stay, so the next save writes the old file.
+            const bool kept =
+                doc.ReadString("System", "RemoteId", "") == "x" && doc.FileName() == dir + "/old.ini";
             std::_Exit(raisedOnCreate && raisedOnReload && kept ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -100,17 +100,17 @@ DeviceProperties Device(std::string hardwareId, std::string friendlyName)
 
 TEST(PortNumbers, DeviceNamesAndComNumbers)
 {
-    const std::pair<const char*, int> names[] = {{"ttyS0", 1},    {"ttyS8", 9},    {"ttyS31", 32},
-                                                 {"ttyUSB0", 33}, {"ttyUSB9", 42}, {"ttyUSB31", 64},
-                                                 {"ttyACM0", 65}, {"ttyACM12", 77}};
+    const std::pair<const char*, int> names[] = {{"ttyS0", 1},    {"ttyS8", 9},     {"ttyS31", 32},
+                                                 {"ttyUSB0", 33}, {"ttyUSB9", 42},  {"ttyUSB31", 64},
+                                                 {"ttyACM0", 65}, {"ttyACM12", 77}, {"ttyACM34", 99}};
     for (const auto& [name, com] : names) {
         EXPECT_EQ(platform::ComNumberOfDevice(name), com) << name;
         EXPECT_EQ(platform::DevicePathOfCom(com), std::string("/dev/") + name) << com;
     }
-    for (const char* name :
-         {"ttyS32", "ttyUSB32", "ttyS01", "ttyUSB", "ttyUSB-1", "tty0", "ttyAMA0", "console"})
+    for (const char* name : {"ttyS32", "ttyUSB32", "ttyACM35", "ttyACM935", "ttyS01", "ttyUSB", "ttyUSB-1",
+                             "tty0", "ttyAMA0", "console"})
         EXPECT_FALSE(platform::ComNumberOfDevice(name).has_value()) << name;
-    for (int com : {0, -1, -33})
+    for (int com : {0, -1, -33, 100, 1000})
         EXPECT_EQ(platform::DevicePathOfCom(com), "") << com;
     EXPECT_EQ(platform::DevicePathOfCom(33, {"/tmp/fake", "/sys"}), "/tmp/fake/ttyUSB0");
 }
@@ -124,6 +124,12 @@ TEST_F(PortEnumerationTree, EnumeratesPresentPortsWithTheirProperties)
     UsbSerial("ttyUSB1", "1-2", "0403", "6015", "", "FTDI", "ftdi_sio");
     UsbSerial("ttyUSB2", "1-3", "0403", "6001", "Clone", "", "usbserial_generic");
     UsbSerial("ttyACM0", "1-4", "2341", "0043", "Arduino Uno", "Arduino", "cdc_acm", false);
+    // Product strings that look like a port name of their own.
+    UsbSerial("ttyUSB3", "1-5", "1a86", "7523", "Adapter (COM7)", "", "ch341");
+    UsbSerial("ttyUSB4", "1-6", "1a86", "7523", "Adapter (COMx", "", "ch341");
+    // Numbers beyond COM99 would be cut in the list and open another device.
+    UsbSerial("ttyACM35", "1-7", "2341", "0043", "Arduino Uno", "Arduino", "cdc_acm", false);
+    DevNode("ttyACM935");
     PtyLink("ttyUSB9");
     fs::create_symlink(root_ / "dev/nowhere", root_ / "dev/ttyUSB5"); // dangling link: not present
     DevNode("ttyUSBx");
@@ -135,8 +141,9 @@ TEST_F(PortEnumerationTree, EnumeratesPresentPortsWithTheirProperties)
         friendly.push_back(p.friendlyName.value_or("-"));
     EXPECT_EQ(friendly, (std::vector<std::string>{"Communications Port (COM1)", "FT232R USB UART (COM33)",
                                                   "USB Serial Port (COM34)", "Clone (COM35)",
+                                                  "Adapter COM7 (COM36)", "Adapter COMx (COM37)",
                                                   "USB Serial Port (COM42)", "Arduino Uno (COM65)"}));
-    ASSERT_EQ(ports.size(), 6u);
+    ASSERT_EQ(ports.size(), 8u);
 
     const auto& stick = ports[1];
     EXPECT_EQ(stick.hardwareId, "FTDIBUS\\COMPORT&VID_0403&PID_6001");
@@ -148,17 +155,21 @@ TEST_F(PortEnumerationTree, EnumeratesPresentPortsWithTheirProperties)
     EXPECT_EQ(ports[2].hardwareId, "FTDIBUS\\COMPORT&VID_0403&PID_6015");
     EXPECT_EQ(ports[3].hardwareId, "USB\\VID_0403&PID_6001") << "same IDs on another driver";
     EXPECT_FALSE(ports[3].manufacturer.has_value());
-    EXPECT_FALSE(ports[4].hardwareId.has_value()) << "a pseudo-terminal has no hardware behind it";
-    EXPECT_EQ(ports[5].hardwareId, "USB\\VID_2341&PID_0043");
-    EXPECT_EQ(ports[5].manufacturer, "Arduino");
+    EXPECT_FALSE(ports[6].hardwareId.has_value()) << "a pseudo-terminal has no hardware behind it";
+    EXPECT_EQ(ports[7].hardwareId, "USB\\VID_2341&PID_0043");
+    EXPECT_EQ(ports[7].manufacturer, "Arduino");
     EXPECT_EQ(ports[0].manufacturer, "(Standard port types)");
 
     // The scan's rules on this machine: every port listed, the stick preselected.
     const auto scan = enocean::ScanPorts(ports);
-    EXPECT_EQ(scan.items, (std::vector<std::string>{"COM1", "COM33", "COM34", "COM35", "COM42", "COM65"}));
+    EXPECT_EQ(scan.items, (std::vector<std::string>{"COM1", "COM33", "COM34", "COM35", "COM36", "COM37",
+                                                    "COM42", "COM65"}));
     EXPECT_EQ(scan.preselection, 1);
-    EXPECT_EQ(platform::DevicePathOfCom(enocean::PortNumberOfItem(scan.items[1]), roots_),
-              (root_ / "dev/ttyUSB0").string());
+    // Each item opens the device it was listed for.
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        EXPECT_EQ(platform::DevicePathOfCom(enocean::PortNumberOfItem(scan.items[i]), roots_),
+                  ports[i].devicePath)
+            << scan.items[i];
 }
 
 TEST_F(PortEnumerationTree, NothingPresent)

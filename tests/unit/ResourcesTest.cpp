@@ -20,8 +20,11 @@ TEST(Resources, PackedAtBuildTimeAndFoundById)
     ASSERT_FALSE(original.empty());
 
     EXPECT_EQ(platform::Uncompress(*packed, original.size() * 100 + 1048576), original);
-    // A buffer too small for the text fails as zlib's uncompress does.
+    // A buffer too small for the text fails as zlib's uncompress does; one
+    // just large enough does not; a stream cut short fails.
     EXPECT_FALSE(platform::Uncompress(*packed, original.size() - 1).has_value());
+    EXPECT_EQ(platform::Uncompress(*packed, original.size()), original);
+    EXPECT_FALSE(platform::Uncompress(packed->first(packed->size() - 1), 1 << 20).has_value());
     EXPECT_FALSE(platform::FindResource(8).has_value());
 
     platform::InstallResourceTable(platform::ProgramResources());

@@ -21,8 +21,8 @@ struct Received {
     explicit Received(const std::vector<uint8_t>& packet)
     {
         for (int i = 0; i < 240; ++i)
-            ring.Put(0);
-        ring.Consume(240);
+            ring.RxPut(0);
+        ring.RxConsume(240);
         Fill(ring, packet);
         auto found = NextPacket(ring);
         EXPECT_TRUE(found.has_value());
@@ -158,20 +158,31 @@ TEST(RadioTelegram, AnnouncementsFillTheControllerList)
     ASSERT_EQ(telegram.kind, TelegramKind::Announcement);
     EXPECT_EQ(telegram.idText, "0x0A0B0C0D");
 
-    std::vector<std::string> lines = {"0x11111111"};
+    KnownIdIndex lines;
+    lines.Assign({"0x11111111"});
     ListUpdate first = AnnouncementListUpdate(lines, telegram.idText);
     EXPECT_TRUE(first.append);
     EXPECT_EQ(first.text, "0x0A0B0C0D");
     EXPECT_EQ(first.selectIndex, -1) << "a new controller is not selected";
 
-    lines.push_back(first.text);
+    lines.Append(first.text);
     ListUpdate second = AnnouncementListUpdate(lines, telegram.idText);
     EXPECT_FALSE(second.append);
     EXPECT_EQ(second.selectIndex, 1);
     EXPECT_EQ(second.replaceIndex, -1);
 
-    // The comparison is exact.
-    EXPECT_TRUE(AnnouncementListUpdate({"0x0a0b0c0d"}, "0x0A0B0C0D").append);
+    // The comparison is exact, and the first of equal lines wins.
+    lines.Assign({"0x0a0b0c0d", "0x0A0B0C0D ", "0x01", "0x0A0B0C0D", "0x0A0B0C0D"});
+    EXPECT_EQ(AnnouncementListUpdate(lines, "0x0A0B0C0D").selectIndex, 3);
+    EXPECT_TRUE(AnnouncementListUpdate(lines, "0x0A0B0C0").append);
+    // Lines held by the caller follow the same rules.
+    EXPECT_EQ(AnnouncementListUpdate(std::vector<std::string>{"0x0a0b0c0d", "0x0A0B0C0D"}, "0x0A0B0C0D")
+                  .selectIndex,
+              1);
+    EXPECT_EQ(ButtonListUpdate(std::vector<std::string>{"0x0029A1B", "0x0029A1B2 - Key 1"},
+                               Telegram(PushButtonTelegram(0x30, 0x0029A1B2)))
+                  .replaceIndex,
+              1);
 }
 
 TEST(RadioTelegram, PushButtons)
@@ -184,22 +195,25 @@ TEST(RadioTelegram, PushButtons)
     EXPECT_EQ(press.buttonLine, "0x0029A1B2 - Key 2");
     EXPECT_EQ(press.debugLine, "tester 0x0029A1B2 Taste 0x30");
 
-    std::vector<std::string> lines = {"0x12345678 - Key 1"};
+    KnownIdIndex lines(ButtonIdTextLength);
+    lines.Assign({"0x12345678 - Key 1", "0x0029A1B", "0x0029A1B3 - Key 2"});
     ListUpdate update = ButtonListUpdate(lines, press);
     EXPECT_TRUE(update.append);
     EXPECT_EQ(update.selectIndex, -1);
-    lines.push_back(update.text);
+    lines.Append(update.text);
+    // A line written by other code that starts with the ID text counts, after the first.
+    lines.Append("0x0029A1B2");
 
     const auto release = Telegram(PushButtonTelegram(0x00, 0x0029A1B2));
     EXPECT_EQ(release.debugLine, "tester 0x0029A1B2 Taste 0x00");
     update = ButtonListUpdate(lines, release);
     EXPECT_FALSE(update.append);
-    EXPECT_EQ(update.selectIndex, 1);
+    EXPECT_EQ(update.selectIndex, 3);
     EXPECT_EQ(update.replaceIndex, -1) << "a release keeps the line";
 
     update = ButtonListUpdate(lines, Telegram(PushButtonTelegram(0x70, 0x0029A1B2)));
-    EXPECT_EQ(update.selectIndex, 1);
-    EXPECT_EQ(update.replaceIndex, 1);
+    EXPECT_EQ(update.selectIndex, 3);
+    EXPECT_EQ(update.replaceIndex, 3);
     EXPECT_EQ(update.text, "0x0029A1B2 - Key 4");
 
     // A release from a button not yet known adds a line with "??".

@@ -1,4 +1,5 @@
 #include "platform/core/TextConv.h"
+#include "platform/core/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -63,4 +64,18 @@ TEST(TextConv, HexDecimalTrimAndNames)
     EXPECT_EQ(Trim(" \x01 "), "");
     EXPECT_TRUE(SameText("Device5", "DEVICE5"));
     EXPECT_FALSE(SameText("Device5", "Device50"));
+}
+
+TEST(TextConv, FileNamesBecomeLatin1Texts)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/jan/a.ini", "/home/jan/a.ini"},
+        {"/home/j\xC3\xB6rg/\xC3\x84nderung.ini", "/home/j\xF6rg/\xC4nderung.ini"},
+        {"\xE2\x82\xAC and \xF0\x9F\x98\x80", "? and ?"}, // beyond Latin-1
+        {"j\xF6rg", "j\xF6rg"},                           // already Latin-1: no UTF-8
+        {"cut \xC3", "cut \xC3"},
+        {"\xC0\x80", "\xC0\x80"}, // an overlong form is no character
+    };
+    for (const auto& [path, text] : cases)
+        EXPECT_EQ(platform::FileNameText(path), text) << path;
 }

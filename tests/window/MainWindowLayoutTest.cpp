@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,10 +16,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -305,10 +311,23 @@ TEST_F(MainWindowLayout, VisibilityAndEnabledStatesAtStart)
 
 TEST_F(MainWindowLayout, MenuWithSeparatorsAndHiddenItems)
 {
+    // What the menu draws, top to bottom, from each entry's geometry: a hidden
+    // item or a collapsed separator takes no room; then the hidden items.
     auto describe = [](QMenu* menu) {
-        QStringList entries;
-        for (QAction* a : menu->actions())
-            entries << (a->isSeparator() ? QStringLiteral("-") : a->text()) + (a->isVisible() ? "" : " (hidden)");
+        QList<std::pair<int, QString>> drawn;
+        QStringList hidden;
+        for (QAction* a : menu->actions()) {
+            const QString text = a->isSeparator() ? QStringLiteral("-") : a->text();
+            const QRect place = menu->actionGeometry(a);
+            if (!a->isVisible())
+                hidden << text + " (hidden)";
+            else if (place.height() > 0)
+                drawn.append({place.top(), text});
+        }
+        std::sort(drawn.begin(), drawn.end());
+        QStringList entries = hidden;
+        for (const auto& entry : drawn)
+            entries << entry.second;
         return entries;
     };
     const QList<QAction*> top = main->menuBar()->actions();
@@ -360,4 +379,113 @@ TEST_F(MainWindowLayout, StatusBarPanelsAndProgressBarOverPanelFour)
     auto* panel4 = main->StatusBar1->findChild<QLabel*>(QStringLiteral("Panel4"));
     ASSERT_NE(panel4, nullptr);
     EXPECT_EQ(panel4->x(), 600);
+}
+
+namespace {
+
+// The width a control has for its text, by the control's own style and font.
+int TextRoom(QWidget* w)
+{
+    QStyle* style = w->style();
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth =
+            edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        const QRect contents = style->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        // The edit keeps 2 pixels each side, and the cursor needs one.
+        return contents.width() - edit->textMargins().left() - edit->textMargins().right() - 4 - 1;
+    }
+    if (auto* box = qobject_cast<QComboBox*>(w)) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.rect = box->rect();
+        return style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box)
+                   .width() -
+               2;
+    }
+    if (auto* list = qobject_cast<QListWidget*>(w))
+        return list->viewport()->width() -
+               2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    if (auto* label = qobject_cast<QLabel*>(w)) return label->contentsRect().width() - 2 * label->margin();
+    return w->width();
+}
+
+} // namespace
+
+TEST_F(MainWindowLayout, EveryControlShowsItsLongestTextWhole)
+{
+    // The panels a port and a controller show, laid out as the user sees them.
+    main->GroupBoxRemoteDevices->setVisible(true);
+    main->GroupBoxDevice->setVisible(true);
+    QCoreApplication::processEvents();
+
+    // The widest ID of ten characters in this font.
+    QChar widest = '0';
+    for (QChar c : QStringLiteral("0123456789ABCDEF"))
+        if (main->fontMetrics().horizontalAdvance(c) > main->fontMetrics().horizontalAdvance(widest))
+            widest = c;
+    const QString id = "0x" + QString(8, widest);
+    QStringList statusTexts = {
+        "Port closed", "Port 99 opened", "Own ID " + id, "Waiting for Answer", "no Remote selected", "Done",
+        "ok"};
+    QStringList commands = Items(main->ComboBoxCmd);
+    QStringList times = Items(main->ComboBoxZeit);
+
+    struct Control {
+        QWidget* widget;
+        QStringList texts;
+    };
+    const Control controls[] = {
+        {main->EditCurrentRemoteId, {"0x0BADBEEF", id}},
+        {main->EditCurrentButtonId, {"0xFEFFAA01", id}},
+        {main->ListBoxKnownRemotes, {id}},
+        {main->ListBoxKnownButtons, {id + " - Key ??"}},
+        {main->ComboBoxComPort, {"COM99"}},
+        {main->ComboBoxDaliDevices, {"63"}},
+        {main->ComboBoxSensor, {"63"}},
+        {main->ComboBoxGroup, Items(main->ComboBoxGroup)},
+        {main->ComboBoxScene, Items(main->ComboBoxScene)},
+        {main->ComboBoxAddr, Items(main->ComboBoxAddr)},
+        {main->ComboBoxMovementAddr, Items(main->ComboBoxMovementAddr)},
+        {main->ComboBoxCmd, commands},
+        {main->ComboBoxActionOnMovement, commands},
+        {main->ComboBoxActionAfterMovementTime, commands},
+        {main->ComboBoxZeitSensor, Items(main->ComboBoxZeitSensor)},
+        {main->ComboBoxStartupZeit, times},
+        {main->ComboBoxEintrag1, {"20"}},
+        {main->ComboBoxTasteAuswahl, {"4"}},
+        {main->ComboBoxStartupTimerEntry, {"4"}},
+        {main->EditSzenenWert, {"N/A", "255"}},
+        {main->EditPowerOnLevel, {"255"}},
+        {main->EditSysFailureLevel, {"255"}},
+        {main->EditMinLevel, {"255"}},
+        {main->EditMaxLevel, {"255"}},
+        {main->EditFadeTime, {"15"}},
+        {main->EditFadeRate, {"15"}},
+        {main->Edit4, {"FF", "DD"}},
+        {main->Edit2, {"FF", "DD"}},
+    };
+    for (const Control& c : controls) {
+        const int room = TextRoom(c.widget);
+        for (const QString& text : c.texts)
+            EXPECT_LE(c.widget->fontMetrics().horizontalAdvance(text), room)
+                << c.widget->objectName().toStdString() << ": " << text.toStdString();
+    }
+    for (int panel = 0; panel < 3; ++panel) {
+        QLabel* label = main->StatusBar1->findChild<QLabel*>(QStringLiteral("Panel%1").arg(panel));
+        ASSERT_NE(label, nullptr);
+        for (const QString& text : statusTexts)
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(text), TextRoom(label)) << text.toStdString();
+    }
+    for (QPushButton* button : main->findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(main)) continue;
+        QStyle* style = button->style();
+        // The margin counts once, split over both sides; the frame on each side.
+        const int room = button->width() - style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) -
+                         2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), room)
+            << button->objectName().toStdString();
+    }
 }

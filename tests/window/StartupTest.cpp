@@ -2,16 +2,18 @@
 
 #include "Fixture.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
-#include <QToolButton>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
-#include <QGroupBox>
-#include <QAction>
+#include <QToolButton>
 
 #include <cstdlib>
 #include <fstream>
@@ -118,16 +120,25 @@ TEST_F(Startup, ExceptionInAHandlerIsShownAndTheProgramGoesOn)
 {
     StartTool();
     // Saving into a folder that does not exist raises the file-creation error.
-    dialogs.fileAnswers.push_back(TempPath("no/such/folder/x.ini"));
+    // The path is the file system's UTF-8, the box's text Latin-1.
+    dialogs.fileAnswers.push_back(TempPath("j\xC3\xB6rg/no/such/x.ini"));
     main->SavetoFile1->trigger();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].caption, "wireless-config");
     EXPECT_EQ(dialogs.boxes[0].icon, platform::MsgIcon::Error);
-    EXPECT_NE(dialogs.boxes[0].text.find("x.ini"), std::string::npos);
+    EXPECT_NE(dialogs.boxes[0].text.find("/j\xF6rg/no/such/x.ini"), std::string::npos)
+        << dialogs.boxes[0].text;
     // The model already carries the new name and the controller's ID.
-    EXPECT_EQ(main->ConfigModel()->FileName(), TempPath("no/such/folder/x.ini"));
+    EXPECT_EQ(main->ConfigModel()->FileName(), TempPath("j\xC3\xB6rg/no/such/x.ini"));
     EXPECT_TRUE(main->ConfigModel()->ValueExists("System", "RemoteId"));
     EXPECT_FALSE(platform::Application::Instance().Terminated());
+
+    // The caption, the program file's name, goes the same way.
+    platform::Application& app = platform::Application::Instance();
+    const std::string exe = app.ExeName();
+    app.SetExeName(TempPath("pr\xC3\xB6gram"));
+    EXPECT_EQ(app.Title(), "pr\xF6gram");
+    app.SetExeName(exe);
 }
 
 TEST_F(Startup, DebugWindowCollectsLinesWhileHiddenAndClears)
@@ -153,4 +164,29 @@ TEST_F(Startup, DebugWindowCollectsLinesWhileHiddenAndClears)
     EXPECT_EQ(debug->ListBoxScriptDebugOut->count(), 1);
     debug->ToolButton1->click();  // an empty list stays empty
     EXPECT_EQ(debug->ListBoxEnOceanCommunication->count(), 0);
+}
+
+TEST_F(Startup, DebugWindowScrollsOncePerTurnAndOnlyWhileShown)
+{
+    StartTool();
+    QListWidget* list = debug->ListBoxEnOceanCommunication;
+    QScrollBar* bar = list->verticalScrollBar();
+    for (int i = 0; i < 300; ++i)
+        debug->AddCommunicationLine("line " + std::to_string(i));
+    Pump(50);
+    EXPECT_EQ(bar->value(), 0) << "a hidden window does not scroll";
+
+    // Shown, it catches up with the lines added meanwhile.
+    main->ToolButton9Click(main);
+    ASSERT_TRUE(PumpUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 1000));
+
+    // Lines appended within one turn of the event loop scroll once, after it.
+    const int before = bar->value();
+    for (int i = 0; i < 50; ++i)
+        debug->AddCommunicationLine("more " + std::to_string(i));
+    EXPECT_EQ(bar->value(), before);
+    QCoreApplication::processEvents();
+    EXPECT_GT(bar->value(), before);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(list->visualItemRect(list->item(list->count() - 1)).bottom() <= list->viewport()->height());
 }

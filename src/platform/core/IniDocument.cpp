@@ -15,9 +15,10 @@ namespace {
 std::string ReadWholeFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    if (!in) throw EFileError("Cannot open file \"" + FileNameText(path) + "\". " + std::strerror(errno));
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    if (in.bad())
+        throw EFileError("Cannot open file \"" + FileNameText(path) + "\". " + std::strerror(errno));
     return text;
 }
 
@@ -122,11 +123,12 @@ bool IniDocument::ValueExists(std::string_view section, std::string_view key) co
 void IniDocument::Rename(std::string fileName, bool reload)
 {
     if (reload) {
-        // Read first, so that a file that cannot be read leaves the content.
+        // Read first, so that a file that cannot be read leaves both the
+        // content and the name: a later save must not write the old content
+        // under the new name.
         std::string text;
-        const bool exists = FileExists(fileName);
+        if (FileExists(fileName)) text = ReadWholeFile(fileName);
         fileName_ = std::move(fileName);
-        if (exists) text = ReadWholeFile(fileName_);
         SetText(text);
     } else {
         fileName_ = std::move(fileName);
@@ -136,10 +138,12 @@ void IniDocument::Rename(std::string fileName, bool reload)
 void IniDocument::UpdateFile() const
 {
     std::ofstream out(fileName_, std::ios::binary | std::ios::trunc);
-    if (!out) throw EFileError("Cannot create file \"" + fileName_ + "\". " + std::strerror(errno));
+    if (!out)
+        throw EFileError("Cannot create file \"" + FileNameText(fileName_) + "\". " + std::strerror(errno));
     out << ToText();
     out.close();
-    if (!out) throw EFileError("Cannot create file \"" + fileName_ + "\". " + std::strerror(errno));
+    if (!out)
+        throw EFileError("Cannot create file \"" + FileNameText(fileName_) + "\". " + std::strerror(errno));
 }
 
 std::string IniDocument::ToText() const

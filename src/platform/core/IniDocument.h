@@ -43,8 +43,8 @@ public:
     bool ValueExists(std::string_view section, std::string_view key) const;
 
     // Gives the model a new file name; with reload the model is emptied and,
-    // when that file exists, filled from it. Raises EFileError (model kept)
-    // when the file exists but cannot be read.
+    // when that file exists, filled from it. Raises EFileError (model and
+    // file name kept) when the file exists but cannot be read.
     void Rename(std::string fileName, bool reload);
     // Writes the whole model to its file; raises EFileError when it cannot.
     void UpdateFile() const;

@@ -18,11 +18,13 @@ struct Family {
     int count; // how many numbers the family owns before the next one starts
 };
 
-// ttyS and ttyUSB own 32 numbers each; ttyACM takes the rest.
+// ttyS and ttyUSB own 32 numbers each, ttyACM the rest up to COM99: the port
+// list keeps at most "COM" and two digits whole (a longer name is cut, and the
+// cut name would open another device).
 constexpr Family Families[] = {
     {"ttyS", 1, 32},
     {"ttyUSB", 33, 32},
-    {"ttyACM", 65, 100000},
+    {"ttyACM", 65, 35},
 };
 
 std::optional<int> ParseIndex(std::string_view digits)
@@ -77,6 +79,12 @@ std::optional<fs::path> UsbDeviceOf(const fs::path& device, const fs::path& sysR
     return std::nullopt;
 }
 
+std::string WithoutParentheses(std::string text)
+{
+    std::erase_if(text, [](char c) { return c == '(' || c == ')'; });
+    return text;
+}
+
 bool HasUart(const fs::path& sysTty)
 {
     const auto type = ReadAttribute(sysTty / "type");
@@ -105,7 +113,8 @@ DeviceProperties Describe(std::string_view name, const Family& family, int comNu
         if (usb) {
             const auto vendor = ReadAttribute(*usb / "idVendor");
             const auto productId = ReadAttribute(*usb / "idProduct");
-            if (auto text = ReadAttribute(*usb / "product")) product = *text;
+            // The device names itself: a "(COM7)" of its own must not be taken for the port's name.
+            if (auto text = ReadAttribute(*usb / "product")) product = WithoutParentheses(*text);
             properties.manufacturer = ReadAttribute(*usb / "manufacturer");
             if (vendor && productId) {
                 const std::string ids = "VID_" + Upper(*vendor) + "&PID_" + Upper(*productId);

@@ -1,6 +1,7 @@
 #pragma once
 // The serial ports present on this machine, numbered as COM ports:
-// /dev/ttyS<k> is COM(k+1), /dev/ttyUSB<k> COM(k+33), /dev/ttyACM<k> COM(k+65).
+// /dev/ttyS<k> is COM(k+1), /dev/ttyUSB<k> COM(k+33), /dev/ttyACM<k> COM(k+65),
+// for ttyS0..31, ttyUSB0..31 and ttyACM0..34 (COM1 to COM99); others are not listed.
 // A legacy ttyS without a UART behind it is not present.
 
 #include <optional>

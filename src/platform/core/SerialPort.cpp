@@ -224,6 +224,11 @@ void SerialPort::Close()
     fd_ = -1;
 }
 
+bool DeviceGone(int errorCode)
+{
+    return errorCode == EIO || errorCode == ENXIO || errorCode == ENODEV;
+}
+
 std::string FailedWithErrorText(int errorCode)
 {
     char buffer[512];

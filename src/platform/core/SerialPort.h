@@ -72,6 +72,9 @@ class SerialPort {
     std::unique_ptr<termios> settings_; // the line settings last read or written
 };
 
+// Whether a failed call's error means the device is gone (hung up, unplugged).
+bool DeviceGone(int errorCode);
+
 // "failed with error 5: Input/output error\n"
 std::string FailedWithErrorText(int errorCode);
 

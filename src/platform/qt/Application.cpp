@@ -1,6 +1,7 @@
 #include "platform/qt/Application.h"
 
 #include "platform/core/Files.h"
+#include "platform/qt/Latin1.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -40,7 +41,8 @@ void Application::ProcessMessages()
 
 std::string Application::Title() const
 {
-    return QFileInfo(QFile::decodeName(exeName_.c_str())).completeBaseName().toStdString();
+    // The file system's name, as a Latin-1 text of the program's own.
+    return FromQ(QFileInfo(QFile::decodeName(exeName_.c_str())).completeBaseName());
 }
 
 void Application::ShowMessage(const std::string& text)
