@@ -58,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         if (!seen.insert(node->Frame.Cmd).second) continue;
         const dali::DaliCMDFrame& f = node->Frame;
         const dali::DaliCMDFrame found = dali::FindDaliCommand(commands.get(), f.Cmd);
-        FUZZ_CHECK(found.Cmd == f.Cmd && found.Base == f.Base && found.AMult == f.AMult && found.DMax == f.DMax &&
-                   found.Flags == f.Flags && found.Bits == f.Bits && found.Descr == f.Descr);
+        FUZZ_CHECK(found.Cmd == f.Cmd && found.Base == f.Base && found.AMult == f.AMult &&
+                   found.DMax == f.DMax && found.Flags == f.Flags && found.Bits == f.Bits &&
+                   found.Descr == f.Descr);
     }
     return 0;
 }

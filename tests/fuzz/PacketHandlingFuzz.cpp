@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,9 @@ void CheckListsAfter(Link& link, const RadioTelegram& telegram)
         const ListUpdate update = ButtonListUpdate(link.knownButtons, telegram);
         if (update.replaceIndex >= 0) link.knownButtons.at(update.replaceIndex) = update.text;
         if (update.append) link.knownButtons.push_back(update.text);
-        const auto sameButton = [&](const std::string& line) { return line.compare(0, 10, telegram.idText) == 0; };
+        const auto sameButton = [&](const std::string& line) {
+            return line.compare(0, 10, telegram.idText) == 0;
+        };
         FUZZ_CHECK(std::count_if(link.knownButtons.begin(), link.knownButtons.end(), sameButton) == 1);
         const auto line = std::find_if(link.knownButtons.begin(), link.knownButtons.end(), sameButton);
         if (update.append || telegram.rockerByte != 0) FUZZ_CHECK(*line == telegram.buttonLine);
@@ -120,7 +123,8 @@ void CheckTelegram(Link& link, const Bytes& p, const RadioTelegram& t)
         FUZZ_CHECK(t.senderId == BigEndian(p, 16) && t.destinationId == BigEndian(p, 22));
         FUZZ_CHECK(t.controllerSignal && *t.controllerSignal >= 0 && *t.controllerSignal <= 100);
         if (p[26] <= 100) FUZZ_CHECK(*t.controllerSignal == 100 - p[26]);
-        const bool answer = t.destinationId == link.ownId && t.senderId == link.selectedController && p[7] == 0;
+        const bool answer =
+            t.destinationId == link.ownId && t.senderId == link.selectedController && p[7] == 0;
         const bool announcement = !answer && t.destinationId == 0xFFFFFFFF && p[7] == 6 && p[8] == 6;
         FUZZ_CHECK((t.kind == TelegramKind::Answer) == answer);
         FUZZ_CHECK((t.kind == TelegramKind::Announcement) == announcement);
@@ -137,9 +141,9 @@ void CheckTelegram(Link& link, const Bytes& p, const RadioTelegram& t)
         FUZZ_CHECK(t.senderId == BigEndian(p, 8) && t.rockerByte == p[7]);
         FUZZ_CHECK(IsIdText(t.idText) && t.idText == IdText(t.senderId));
         FUZZ_CHECK(t.buttonLine == t.idText + " - Key " + t.keyText);
-        const uint8_t key = p[7] & 0xF0;
-        const std::string expected = key == 0x10 ? "1" : key == 0x30 ? "2" : key == 0x50 ? "3" : key == 0x70 ? "4" : "??";
-        FUZZ_CHECK(t.keyText == expected);
+        const std::map<int, std::string> pressed{{0x10, "1"}, {0x30, "2"}, {0x50, "3"}, {0x70, "4"}};
+        const auto key = pressed.find(p[7] & 0xF0);
+        FUZZ_CHECK(t.keyText == (key != pressed.end() ? key->second : "??"));
         FUZZ_CHECK(t.debugLine == "tester " + t.idText + " Taste 0x" + platform::IntToHex(p[7], 2));
     } else {
         FUZZ_CHECK(t.kind == TelegramKind::Ignored && !t.controllerSignal && !t.buttonSignal);
@@ -202,7 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         }
         FUZZ_CHECK(found && found->length == packet.size() && ring.Available() == packet.size());
         CheckTelegram(link, packet, ClassifyRadioTelegram(ring, *found, link.ownId, link.selectedController));
-        CheckResponse(link, packet, ClassifyStickResponse(ring, *found, link.ownId, link.baseIdChangePending));
+        CheckResponse(link, packet,
+                      ClassifyStickResponse(ring, *found, link.ownId, link.baseIdChangePending));
         ring.Consume(found->length);
         if (in.ConsumeBool()) link.baseIdChangePending = true;
     }

@@ -65,8 +65,8 @@ Found ReadInChunks(const Bytes& stream, uint32_t splitSeed)
     Found found;
     std::size_t sent = 0;
     while (sent < stream.size()) {
-        const std::size_t chunk = std::min<std::size_t>({1 + random() % largest, stream.size() - sent,
-                                                         static_cast<std::size_t>(ring.Free())});
+        const std::size_t chunk = std::min<std::size_t>(
+            {1 + random() % largest, stream.size() - sent, static_cast<std::size_t>(ring.Free())});
         FUZZ_CHECK(chunk > 0); // the decoder never leaves the ring full
         for (std::size_t i = 0; i < chunk; ++i)
             FUZZ_CHECK(ring.Put(stream[sent++]));

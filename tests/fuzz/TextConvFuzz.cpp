@@ -31,7 +31,8 @@ bool IsBlankOrControl(char c)
 std::optional<int64_t> PlainDecimal(const std::string& text)
 {
     const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    if (text.size() == sign || text.find_first_not_of("0123456789", sign) != std::string::npos) return std::nullopt;
+    if (text.size() == sign || text.find_first_not_of("0123456789", sign) != std::string::npos)
+        return std::nullopt;
     const std::size_t significant = std::min(text.find_first_not_of('0', sign), text.size());
     if (text.size() - significant > 12) return INT64_MAX;
     int64_t value = 0;
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         FUZZ_CHECK(read && strict == *read);
     } catch (const EConvertError& error) {
         // The message is a C string: a NUL in the text ends it there.
-        const std::string message = "'" + text + "' ist kein g\xFC" "ltiger Integerwert";
+        const std::string message = "'" + text + "' ist kein g\xFCltiger Integerwert";
         FUZZ_CHECK(!read && error.what() == std::string(message.c_str()));
     }
 
