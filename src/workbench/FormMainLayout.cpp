@@ -721,6 +721,8 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
         {EditFadeRate, &TFormMain::EditFadeRateKeyUp},
     };
     for (const auto& [edit, handler] : handlers)
-        if (edit == watched) platform::Guarded([&] { (this->*handler)(watched, key, shift); });
+        if (edit == watched)
+            // clang 14 does not let a lambda capture a structured binding: copy it.
+            platform::Guarded([&, handler = handler] { (this->*handler)(watched, key, shift); });
     return false;
 }
