@@ -74,6 +74,11 @@ void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
     const std::vector<uint8_t> packet = enocean::BuildRadioPacket(payload, destination);
 
     AnswerReceived = 0;
+    ++DaliWaitDepth;
+    struct WaitEnd {
+        int& depth;
+        ~WaitEnd() { --depth; }
+    } waitEnd{DaliWaitDepth};
     bool answered = false;
     for (int attempt = 0; attempt < 5 && !answered; ++attempt) {
         App().ProcessMessages();

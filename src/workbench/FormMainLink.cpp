@@ -185,6 +185,12 @@ void TFormMain::ProcessReceivedPacket()
     // the same chunk as an acknowledgement is not left for the next poll;
     // but no further than an answer, which must be judged before a later
     // answer-shaped telegram overwrites it. The rest waits for the next poll.
+    // A raised answer that a waiting send has not judged yet stays as it is:
+    // the timer's poll can run inside that send's message pump, before the judging.
+    if (AnswerReceived == 1 && DaliWaitDepth > 0) {
+        RxDecodeDeferred = RxBuffer.RxAvailable() > 0;
+        return;
+    }
     RxDecodeDeferred = false;
     while (const auto packet = enocean::NextPacket(RxBuffer)) {
         if (packet->type == enocean::PacketRadio) {

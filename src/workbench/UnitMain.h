@@ -329,6 +329,8 @@ private:
     bool RxDecodeDeferred = false;
     // Set by HandleRadioTelegram when it has just raised AnswerReceived.
     bool AnswerRaised = false;
+    // Sends waiting for their answer (nested when a handler runs inside a wait).
+    int DaliWaitDepth = 0;
     dali::DaliCMDList DaliCommandList;  // the DALI command catalogue
     uint32_t StickOwnId = 0;
     // Beside the known controllers and push-buttons: from ID text to row.

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -128,6 +129,9 @@ TEST_F(Dali, TwoAnswersInOneReadTheGoodOneIsJudged)
         {"good, 24-bit answer", {}, {{bits24, false}}},
         {"24-bit answer, good", {bits24}, {}},
     };
+    // The receive poll's own timer also fires inside the wait's message pumps,
+    // as it does on a busy machine.
+    main->Timer1->setInterval(0);
     for (const Order& order : orders) {
         installation.With([&](sim::Model& model) {
             model.faults.strayAnswers = order.before;
