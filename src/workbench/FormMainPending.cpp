@@ -13,11 +13,6 @@ void TFormMain::Button1Click(QObject*) {}
 void TFormMain::Button3Click(QObject*) {}
 void TFormMain::Button7Click(QObject*) {}
 void TFormMain::ButtonShowCurrentGroupClick(QObject*) {}
-void TFormMain::SpeedButton1Click(QObject*) {}
-void TFormMain::SpeedButton2Click(QObject*) {}
-void TFormMain::SpeedButton3Click(QObject*) {}
-void TFormMain::SpeedButton4Click(QObject*) {}
-void TFormMain::SpeedButton6Click(QObject*) {}
 void TFormMain::ComboBoxDaliDevicesClick(QObject*) {}
 void TFormMain::RadioGroup1Click(QObject*) {}
 void TFormMain::ComboBoxSceneClick(QObject*) {}

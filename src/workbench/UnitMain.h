@@ -307,6 +307,11 @@ public:
     // The configuration model (read by tests and the script host).
     platform::IniDocument* ConfigModel() const { return Config.get(); }
 
+    // --- the script host ---
+    // Runs the search script packed under id to its end.
+    void RunScript(int id);
+    bool ScriptRunning() const { return scriptRunning_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -335,6 +340,8 @@ private:
     // The connect watchdog's tick count (the timer's own tag).
     int Timer2Tag = 0;
     bool shown_ = false;
+    bool scriptRunning_ = false;
+    friend class FormMainScriptServices;
 };
 
 extern TFormMain* FormMain;

@@ -42,6 +42,9 @@ struct Faults {
     // Answers the controller sends (with a right CRC) before its own answer to
     // the next DALI command, such as one with another bit count or echo.
     std::deque<std::array<uint8_t, 9>> strayAnswers;
+    // Set (for instance from a bus frame callback) to close the pty as Vanish() does, right after
+    // the packet being handled; its answer is lost.
+    bool vanish = false;
 };
 
 struct Model {
