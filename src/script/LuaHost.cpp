@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -15,6 +16,13 @@ namespace script {
 lua_State* LuaState = nullptr;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 // What a host function's body asks its entry to do after it has returned.
 constexpr int kRaisePending = -1;
@@ -82,6 +90,7 @@ int SendDaliBody(lua_State* L, LuaHost& host)
         lua_pushnumber(L, -99);
         return 1;
     }
+    ++host.Stats().sendDaliCalls;
     const DaliAnswer answer = host.Services().SendDali(cmd, data, mode[0], address);
     // A query with no answer taken means the controller is silent, the port is
     // closed or the program is ending; reading it as "a device answered" would
@@ -106,7 +115,9 @@ int SleepBody(lua_State* L, LuaHost& host)
     while (ms > 0) {
         const int32_t slice = std::min(ms, kSleepSlice);
         ms -= slice;
+        const Clock::time_point start = Clock::now();
         host.Services().SleepSlice(slice);
+        host.Stats().sleepMs += MsSince(start);
         host.Services().ProcessMessages();
     }
     lua_pushnumber(L, 0);
@@ -175,6 +186,14 @@ struct HostAccess {
     static HookResult HookBody(lua_State* L, lua_Debug* ar) noexcept
     {
         LuaHost& host = LuaHost::Of(L);
+        const Clock::time_point start = Clock::now();
+        ++host.Stats().lines;
+        // Counted however the hook ends.
+        struct Timed {
+            LuaHost& host;
+            Clock::time_point start;
+            ~Timed() { host.Stats().hookMs += MsSince(start); }
+        } timed{host, start};
         try {
             ScriptServices& services = host.Services();
             services.ProcessMessages();
@@ -254,6 +273,7 @@ lua_State* LuaHost::Open()
 {
     Close();
     noAnswer_ = false;
+    stats_ = RunStats{};
     pendingError_[0] = '\0';
     state_ = luaL_newstate();
     if (!state_) throw std::bad_alloc();

@@ -70,6 +70,14 @@ public:
     virtual void ShowLine(int index, const std::vector<LocalValue>& locals) = 0;
 };
 
+// What one run cost, for measuring.
+struct RunStats {
+    long sendDaliCalls = 0;
+    long lines = 0;      // line hook calls
+    double sleepMs = 0;  // time Sleep spent in its slices
+    double hookMs = 0;   // time the line hook took, its message pumping included
+};
+
 // The state of the current run, program-wide; null between runs.
 extern lua_State* LuaState;
 
@@ -97,6 +105,8 @@ public:
     ScriptServices& Services() { return services_; }
     // The run ended because a query went unanswered.
     bool EndedWithoutAnswer() const { return noAnswer_; }
+    const RunStats& Stats() const { return stats_; }
+    RunStats& Stats() { return stats_; }
 
     static LuaHost& Of(lua_State* L);
 
@@ -106,6 +116,7 @@ private:
     ScriptServices& services_;
     lua_State* state_ = nullptr;
     bool noAnswer_ = false;
+    RunStats stats_;
     // The text of an error raised at a host function's boundary; kept here so
     // the raising frame holds no C++ object.
     char pendingError_[256] = {};

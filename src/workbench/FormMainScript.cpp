@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -112,14 +113,30 @@ public:
         bar->setValue(position < bar->minimum() ? bar->minimum() : position);
     }
 
+    // The view of the running line is redrawn at most every few frames while
+    // the debug window is shown, and once when the run ends: redrawn on every
+    // line it would cost more than the script itself.
     void ShowLine(int index, const std::vector<script::LocalValue>& locals) override
     {
+        lineIndex_ = index;
+        locals_ = locals;
+        linePending_ = true;
+        if (!FormDebugWindow->isVisible()) return;
+        if (lineShown_.isValid() && lineShown_.elapsed() < kLineViewIntervalMs) return;
+        FlushLine();
+    }
+
+    void FlushLine()
+    {
+        if (!linePending_) return;
+        linePending_ = false;
+        lineShown_.start();
         QListWidget* out = FormDebugWindow->ListBoxScriptDebugOut;
         out->setUpdatesEnabled(false);
         out->clear();
-        out->addItem(QStringLiteral("Line: ") + QString::number(index));
-        FormDebugWindow->ListBoxScript->setCurrentRow(index);
-        for (const script::LocalValue& local : locals)
+        out->addItem(QStringLiteral("Line: ") + QString::number(lineIndex_));
+        FormDebugWindow->ListBoxScript->setCurrentRow(lineIndex_);
+        for (const script::LocalValue& local : locals_)
             out->addItem(QStringLiteral("local ") + platform::ToQ(local.name) + QStringLiteral(" = ") +
                          platform::ToQ(local.value));
         out->setUpdatesEnabled(true);
@@ -131,7 +148,13 @@ private:
         return list == script::ItemList::Devices ? form_.ComboBoxDaliDevices : form_.ComboBoxSensor;
     }
 
+    static constexpr int kLineViewIntervalMs = 40;
+
     TFormMain& form_;
+    int lineIndex_ = -1;
+    std::vector<script::LocalValue> locals_;
+    bool linePending_ = false;
+    QElapsedTimer lineShown_;
 };
 
 void TFormMain::RunScript(int id)
@@ -183,9 +206,11 @@ void TFormMain::RunScript(int id)
     if (loaded && status == 0) {
         FormDebugWindow->ListBoxEnOceanCommunication->insertItem(0, NowText() + QStringLiteral(" running "));
         status = host.Run();
+        services.FlushLine();
     }
     if (loaded) host.ReportLuaError(status);
     FormDebugWindow->ListBoxScript->insertItem(0, NowText() + QStringLiteral(" EOF "));
+    LastScriptRun = host.Stats();
     host.Close();
 }
 

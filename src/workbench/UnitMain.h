@@ -12,6 +12,7 @@
 #include "platform/core/SerialPort.h"
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/StatusBar.h"
+#include "script/LuaHost.h"
 
 #include <QMainWindow>
 
@@ -311,6 +312,8 @@ public:
     // Runs the search script packed under id to its end.
     void RunScript(int id);
     bool ScriptRunning() const { return scriptRunning_; }
+    // What the last run cost (commands, Sleep, hook), for measuring.
+    script::RunStats LastScriptRun;
 
 protected:
     void showEvent(QShowEvent* event) override;
