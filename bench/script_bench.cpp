@@ -8,6 +8,7 @@
 //
 //   script_bench            every run, the debug window hidden and shown
 //   script_bench quick      without the 64-unit runs
+//   script_bench 64         only the 64-unit runs
 
 #include "link/PortScan.h"
 #include "platform/core/Resources.h"
@@ -34,21 +35,25 @@ constexpr uint32_t ControllerId = 0x01A2B3C4;
 
 // Answers every box with its least changing answer and prints it.
 class PrintingDialogs : public platform::Dialogs {
-public:
+  public:
     platform::MsgResult MessageBox(const std::string& text, const std::string&, platform::MsgIcon,
                                    platform::MsgButtons) override
     {
         std::printf("  box: %s\n", text.c_str());
         return platform::MsgResult::Cancel;
     }
-    std::optional<std::string> RunFileDialog(const platform::FileDialogRequest&) override { return std::nullopt; }
+    std::optional<std::string> RunFileDialog(const platform::FileDialogRequest&) override
+    {
+        return std::nullopt;
+    }
 };
 
 double TimeCommand(TFormMain& main, int runs)
 {
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < runs; ++i) main.SendDaliCommand("QActualLevel", -1, 's', 3, 0);
+    for (int i = 0; i < runs; ++i)
+        main.SendDaliCommand("QActualLevel", -1, 's', 3, 0);
     return clock.nsecsElapsed() / 1e6 / runs;
 }
 
@@ -64,6 +69,7 @@ struct Run {
 int main(int argc, char** argv)
 {
     const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
+    const bool only64 = argc > 1 && std::strcmp(argv[1], "64") == 0;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
     PrintingDialogs dialogs;
@@ -90,7 +96,8 @@ int main(int argc, char** argv)
     main->ToolButton1Click(main);
     QElapsedTimer wait;
     wait.start();
-    while (main->OwnId() == 0 && wait.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (main->OwnId() == 0 && wait.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
     if (main->OwnId() == 0) {
         std::printf("the simulated stick did not answer\n");
         return 1;
@@ -107,25 +114,30 @@ int main(int argc, char** argv)
             bus.AddGear(3);
         });
         perCommand[t] = TimeCommand(*main, 20);
-        std::printf("one answered command, controller answering after %2d ms: %6.1f ms\n", t * 40, perCommand[t]);
+        std::printf("one answered command, controller answering after %2d ms: %6.1f ms\n", t * 40,
+                    perCommand[t]);
     }
 
-    std::printf("\nscript units answer window   SendDali  packets    wall s   Sleep s  hook %%  limit s  within\n");
+    std::printf(
+        "\nscript units answer window   SendDali  packets    wall s   Sleep s  hook %%  limit s  within\n");
     std::mt19937 rng(5);
     for (int script : {1001, 1002})
         for (int delay : {0, 40})
             for (int units : {1, 16, 64})
                 for (bool shown : {false, true}) {
-                    if (quick && units == 64) continue;
+                    if ((quick && units == 64) || (only64 && units != 64)) continue;
                     installation.With([&](sim::Model& model) {
                         model.faults.answerDelayMs = delay;
                         auto& bus = model.FindController(ControllerId)->bus;
                         bus.gear.clear();
                         bus.sensors.clear();
                         std::set<uint32_t> randoms;
-                        while (randoms.size() < std::size_t(units)) randoms.insert(rng() & 0xFFFFFF);
+                        while (randoms.size() < std::size_t(units))
+                            randoms.insert(rng() & 0xFFFFFF);
                         for (uint32_t r : randoms) {
-                            sim::DaliUnit& u = script == 1001 ? bus.AddGear() : bus.AddSensor(sim::kNoShortAddress, 0xFFFFFF, 7);
+                            sim::DaliUnit& u = script == 1001
+                                                   ? bus.AddGear()
+                                                   : bus.AddSensor(sim::kNoShortAddress, 0xFFFFFF, 7);
                             u.nextRandom = {r};
                         }
                     });
@@ -148,9 +160,9 @@ int main(int argc, char** argv)
                             n += u.shortAddress != sim::kNoShortAddress;
                         return n;
                     });
-                    std::printf("%6d %5d %4d ms %-6s %8ld %8zu %9.1f %9.1f %6.2f %8.1f  %s  (%d addressed)\n", script,
-                                units, delay, shown ? "shown" : "hidden", s.sendDaliCalls, packets, wallMs / 1000,
-                                s.sleepMs / 1000, 100 * s.hookMs / wallMs, limitMs / 1000,
+                    std::printf("%6d %5d %4d ms %-6s %8ld %8zu %9.1f %9.1f %6.2f %8.1f  %s  (%d addressed)\n",
+                                script, units, delay, shown ? "shown" : "hidden", s.sendDaliCalls, packets,
+                                wallMs / 1000, s.sleepMs / 1000, 100 * s.hookMs / wallMs, limitMs / 1000,
                                 wallMs <= limitMs ? "yes" : "NO", addressed);
                     std::fflush(stdout);
                     // The lists grow with every run; start each from empty.

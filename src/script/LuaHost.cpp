@@ -244,9 +244,11 @@ std::string ValueText(lua_State* L, int idx)
         // may raise, and would turn the value on the stack into a string.
         char buffer[64];
         if (lua_isinteger(L, idx)) {
-            std::snprintf(buffer, sizeof buffer, LUA_INTEGER_FMT, static_cast<LUAI_UACINT>(lua_tointeger(L, idx)));
+            std::snprintf(buffer, sizeof buffer, LUA_INTEGER_FMT,
+                          static_cast<LUAI_UACINT>(lua_tointeger(L, idx)));
         } else {
-            std::snprintf(buffer, sizeof buffer, LUA_NUMBER_FMT, static_cast<LUAI_UACNUMBER>(lua_tonumber(L, idx)));
+            std::snprintf(buffer, sizeof buffer, LUA_NUMBER_FMT,
+                          static_cast<LUAI_UACNUMBER>(lua_tonumber(L, idx)));
             // As the interpreter does: a float that looks like an integer gets ".0".
             if (buffer[std::strspn(buffer, "-0123456789")] == '\0') std::strcat(buffer, ".0");
         }

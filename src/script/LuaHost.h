@@ -44,7 +44,7 @@ struct LocalValue {
 };
 
 class ScriptServices {
-public:
+  public:
     virtual ~ScriptServices() = default;
 
     // One catalogue command through the command layer; mode is 's', 'g' or 'b'.
@@ -73,16 +73,16 @@ public:
 // What one run cost, for measuring.
 struct RunStats {
     long sendDaliCalls = 0;
-    long lines = 0;      // line hook calls
-    double sleepMs = 0;  // time Sleep spent in its slices
-    double hookMs = 0;   // time the line hook took, its message pumping included
+    long lines = 0;     // line hook calls
+    double sleepMs = 0; // time Sleep spent in its slices
+    double hookMs = 0;  // time the line hook took, its message pumping included
 };
 
 // The state of the current run, program-wide; null between runs.
 extern lua_State* LuaState;
 
 class LuaHost {
-public:
+  public:
     explicit LuaHost(ScriptServices& services);
     ~LuaHost();
     LuaHost(const LuaHost&) = delete;
@@ -110,7 +110,7 @@ public:
 
     static LuaHost& Of(lua_State* L);
 
-private:
+  private:
     friend struct HostAccess;
 
     ScriptServices& services_;

@@ -69,7 +69,7 @@ QStringList ScriptLines(const std::string& text)
 } // namespace
 
 class FormMainScriptServices : public script::ScriptServices {
-public:
+  public:
     explicit FormMainScriptServices(TFormMain& form) : form_(form) {}
 
     script::DaliAnswer SendDali(const std::string& cmd, int32_t data, char mode, int32_t addr) override
@@ -142,7 +142,7 @@ public:
         out->setUpdatesEnabled(true);
     }
 
-private:
+  private:
     QComboBox* List(script::ItemList list) const
     {
         return list == script::ItemList::Devices ? form_.ComboBoxDaliDevices : form_.ComboBoxSensor;
@@ -167,7 +167,8 @@ void TFormMain::RunScript(int id)
     Timer1->stop();
     SpeedButton3->setEnabled(true);
     SpeedButton5->setEnabled(true);
-    for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton6, SpeedButton4}) button->setEnabled(false);
+    for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton6, SpeedButton4})
+        button->setEnabled(false);
 
     // Whatever happens in the run, the window goes back to idle.
     struct BackToIdle {
@@ -179,7 +180,8 @@ void TFormMain::RunScript(int id)
             form.Timer1->start();
             form.SpeedButton3->setEnabled(false);
             form.SpeedButton5->setEnabled(false);
-            for (QToolButton* button : {form.SpeedButton1, form.SpeedButton2, form.SpeedButton6, form.SpeedButton4})
+            for (QToolButton* button :
+                 {form.SpeedButton1, form.SpeedButton2, form.SpeedButton6, form.SpeedButton4})
                 button->setEnabled(true);
             form.scriptRunning_ = false;
         }
@@ -217,7 +219,8 @@ void TFormMain::RunScript(int id)
 void TFormMain::SpeedButton3Click(QObject*)
 {
     ScriptBreakRequested = 1;
-    for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton6, SpeedButton5})
+    for (QToolButton* button :
+         {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton6, SpeedButton5})
         button->setEnabled(false);
 }
 
@@ -230,7 +233,8 @@ bool ControllerSelected(const TFormMain& form)
 
 platform::MsgResult AskForReset(const char* question)
 {
-    return App().MessageBox(question, App().Title(), platform::MsgIcon::None, platform::MsgButtons::YesNoCancel);
+    return App().MessageBox(question, App().Title(), platform::MsgIcon::None,
+                            platform::MsgButtons::YesNoCancel);
 }
 
 } // namespace
@@ -264,7 +268,8 @@ void TFormMain::SpeedButton4Click(QObject*)
     if (answer == platform::MsgResult::Cancel) return;
     if (answer == platform::MsgResult::Yes) {
         for (const dali::DaliResetStep& step : dali::DaliSensorResetSequence()) {
-            SendDaliCommand(step.cmd, step.data, dali::DaliResetMode, dali::DaliResetAddr, dali::DaliResetFlag);
+            SendDaliCommand(step.cmd, step.data, dali::DaliResetMode, dali::DaliResetAddr,
+                            dali::DaliResetFlag);
             // A fixed pause that deliberately does not pump messages.
             if (step.pauseAfter.count() > 0) std::this_thread::sleep_for(step.pauseAfter);
         }

@@ -24,7 +24,7 @@ using Strings = std::vector<std::string>;
 
 // A resource table of the test's own, packed as the build packs the program's.
 class TestScripts {
-public:
+  public:
     void AddText(long id, const std::string& text)
     {
         std::vector<unsigned char> packed(compressBound(uLong(text.size())));
@@ -46,14 +46,14 @@ public:
         platform::InstallResourceTable({entries_.data(), entries_.size()});
     }
 
-private:
+  private:
     std::deque<std::vector<unsigned char>> data_;
     std::vector<long> ids_;
     std::vector<platform::ResourceEntry> entries_;
 };
 
 class Scripts : public SimTest {
-protected:
+  protected:
     void SetUp() override
     {
         SimTest::SetUp();
@@ -63,7 +63,8 @@ protected:
 
     template <class F> decltype(auto) Bus(F&& f)
     {
-        return installation.With([&](sim::Model& model) { return f(model.FindController(ControllerId)->bus); });
+        return installation.With(
+            [&](sim::Model& model) { return f(model.FindController(ControllerId)->bus); });
     }
 
     Strings Commands()
@@ -76,14 +77,16 @@ protected:
     static QStringList Lines(const QListWidget* list)
     {
         QStringList lines;
-        for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
         return lines;
     }
 
     Strings Boxes() const
     {
         Strings texts;
-        for (const RecordedBox& box : dialogs.boxes) texts.push_back(box.text);
+        for (const RecordedBox& box : dialogs.boxes)
+            texts.push_back(box.text);
         return texts;
     }
 
@@ -100,7 +103,8 @@ protected:
     {
         EXPECT_FALSE(main->SpeedButton3->isEnabled());
         EXPECT_FALSE(main->SpeedButton5->isEnabled());
-        for (QToolButton* b : {main->SpeedButton1, main->SpeedButton2, main->SpeedButton4, main->SpeedButton6})
+        for (QToolButton* b :
+             {main->SpeedButton1, main->SpeedButton2, main->SpeedButton4, main->SpeedButton6})
             EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
         EXPECT_TRUE(main->Timer1->isActive());
         EXPECT_TRUE(main->ProgressBar1->isHidden());
@@ -122,9 +126,9 @@ TEST_F(Scripts, NewDevicesOnAnEmptyBusWithoutReset)
     EXPECT_EQ(question.icon, platform::MsgIcon::None);
     EXPECT_EQ(question.buttons, platform::MsgButtons::YesNoCancel);
 
-    const Strings defaults = {"SetDTR 1", "StDTRFadeTime b",    "SetDTR 6", "StDTRFadeRate b",
-                              "SetDTR 0", "SetOperatingMode b", "SetDTR 1", "StDTRMin b",
-                              "SetDTR 254", "StDTRPowerOn b",   "StDTRMax b"};
+    const Strings defaults = {"SetDTR 1",   "StDTRFadeTime b",    "SetDTR 6",  "StDTRFadeRate b",
+                              "SetDTR 0",   "SetOperatingMode b", "SetDTR 1",  "StDTRMin b",
+                              "SetDTR 254", "StDTRPowerOn b",     "StDTRMax b"};
     Strings expected = defaults;
     expected.push_back("QControlGear b");
     expected.insert(expected.end(), defaults.begin(), defaults.end());
@@ -174,7 +178,8 @@ TEST_F(Scripts, TenNewDevicesAfterAResetGetAddressesInTheOrderOfTheirRandomAddre
         return 0;
     });
     QStringList items;
-    for (int i = 0; i < main->ComboBoxDaliDevices->count(); ++i) items << main->ComboBoxDaliDevices->itemText(i);
+    for (int i = 0; i < main->ComboBoxDaliDevices->count(); ++i)
+        items << main->ComboBoxDaliDevices->itemText(i);
     EXPECT_EQ(items, QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
     EXPECT_EQ(main->ComboBoxDaliDevices->currentIndex(), -1);
     EXPECT_TRUE(Lines(debug->ListBoxEnOceanCommunication).filter("Error").isEmpty());
@@ -186,15 +191,16 @@ TEST_F(Scripts, TenNewDevicesAfterAResetGetAddressesInTheOrderOfTheirRandomAddre
 TEST_F(Scripts, AStickThatVanishesMidSearchEndsTheRunWithOneBox)
 {
     Bus([&](sim::DaliBus& bus) {
-        for (uint32_t r : {0x300000u, 0x100000u, 0x200000u}) bus.AddGear().nextRandom = {r};
+        for (uint32_t r : {0x300000u, 0x100000u, 0x200000u})
+            bus.AddGear().nextRandom = {r};
         return 0;
     });
     installation.With([](sim::Model& model) {
         sim::Faults* faults = &model.faults;
-        model.FindController(ControllerId)->bus.onFrame = [faults, compares = 0](const sim::BusFrame& f,
-                                                                                  const sim::BackwardFrame&) mutable {
-            if (sim::IsSpecialFrame(f, 0xA9) && ++compares == 40) faults->vanish = true;
-        };
+        model.FindController(ControllerId)->bus.onFrame =
+            [faults, compares = 0](const sim::BusFrame& f, const sim::BackwardFrame&) mutable {
+                if (sim::IsSpecialFrame(f, 0xA9) && ++compares == 40) faults->vanish = true;
+            };
     });
     dialogs.answers = {MsgResult::No};
     main->SpeedButton2->click();
@@ -282,7 +288,8 @@ TEST_F(Scripts, TheRunnerShowsTheScriptItsLineAndItsErrors)
     const QStringList listing = Lines(debug->ListBoxScript);
     ASSERT_EQ(listing.size(), 5);
     EXPECT_TRUE(listing[0].endsWith(" EOF "));
-    EXPECT_EQ(listing.mid(1), QStringList({"local a = 5", "local b = {}", "Progress(150)", "undefinedFunction()"}));
+    EXPECT_EQ(listing.mid(1),
+              QStringList({"local a = 5", "local b = {}", "Progress(150)", "undefinedFunction()"}));
     EXPECT_EQ(debug->ListBoxScript->currentItem()->text(), "undefinedFunction()");
     const QStringList view = Lines(debug->ListBoxScriptDebugOut);
     ASSERT_GE(view.size(), 3);
@@ -324,7 +331,8 @@ TEST_F(Scripts, LaunchersAskFirstAndCheckTheController)
     main->SpeedButton2->click();
     main->SpeedButton4->click();
     EXPECT_EQ(dialogs.boxes.size(), 2u);
-    EXPECT_EQ(dialogs.boxes[1].text, "Do you want to reset all DALI-Sensor Addresses (faster and recommended) ?");
+    EXPECT_EQ(dialogs.boxes[1].text,
+              "Do you want to reset all DALI-Sensor Addresses (faster and recommended) ?");
     EXPECT_NE(main->StatusBar1->PanelText(2), "no Remote selected");
 
     // Without a controller no search runs, the one for existing sensors included.
@@ -346,8 +354,8 @@ TEST_F(Scripts, YesResetsEverySensorBeforeTheNewSensorSearch)
 {
     dialogs.answers = {MsgResult::Yes};
     main->SpeedButton4->click();
-    EXPECT_EQ(Commands(), (Strings{"CReset b", "CTerminate", "CInitialise 0", "CPrgShortAddr 255", "CTerminate",
-                                   "COff b", "CQBallast b", "CTerminate"}));
+    EXPECT_EQ(Commands(), (Strings{"CReset b", "CTerminate", "CInitialise 0", "CPrgShortAddr 255",
+                                   "CTerminate", "COff b", "CQBallast b", "CTerminate"}));
     const auto log = Bus([](sim::DaliBus& bus) { return bus.log; });
     ASSERT_GE(log.size(), 3u);
     // CReset goes out twice; the pause lies between it and CTerminate.

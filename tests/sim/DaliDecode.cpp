@@ -59,7 +59,8 @@ std::string DecodedCommand::Text() const
     return text;
 }
 
-std::optional<DecodedCommand> DecodeDaliCommand(const dali::DaliCMDListItem* catalogue, const Payload& payload)
+std::optional<DecodedCommand> DecodeDaliCommand(const dali::DaliCMDListItem* catalogue,
+                                                const Payload& payload)
 {
     if (payload[0] != kDaliCommand) return std::nullopt;
     const int bits = payload[1] & 0x1F;

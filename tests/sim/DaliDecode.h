@@ -23,7 +23,8 @@ struct DecodedCommand {
 
 // The catalogue command a DALI command payload (type 0x00) carries; nothing when none fits. Of
 // several that fit, the one with the smallest data range wins, then the first in the catalogue.
-std::optional<DecodedCommand> DecodeDaliCommand(const dali::DaliCMDListItem* catalogue, const Payload& payload);
+std::optional<DecodedCommand> DecodeDaliCommand(const dali::DaliCMDListItem* catalogue,
+                                                const Payload& payload);
 
 // Every payload as Text(); "?" plus the bytes for one nothing fits.
 std::vector<std::string> DecodeDaliCommands(const dali::DaliCMDListItem* catalogue,

@@ -10,7 +10,8 @@
 ScriptHarness::ScriptHarness()
 {
     platform::InstallResourceTable(platform::ProgramResources());
-    catalogue = dali::LoadDaliCommandCatalogue([](const std::string& text) { throw std::runtime_error(text); });
+    catalogue =
+        dali::LoadDaliCommandCatalogue([](const std::string& text) { throw std::runtime_error(text); });
 }
 
 std::string ScriptText(int id)

@@ -13,7 +13,7 @@
 #include <vector>
 
 class ScriptHarness : public script::ScriptServices {
-public:
+  public:
     ScriptHarness();
 
     // Runs a packed script (1001 to 1004) or a text to its end, as the runner does: load, run,
@@ -46,11 +46,11 @@ public:
     // --- the run ---
     bool breakRequested = false;
     bool terminating = false;
-    std::function<void()> onPump;    // runs on every message pump
-    double commandMs = 20;           // virtual time per DALI command
-    double clockMs = 0;              // the virtual clock
-    double sleepMs = 0;              // total of Sleep's slices
-    std::vector<int> slices;         // every slice Sleep waited
+    std::function<void()> onPump; // runs on every message pump
+    double commandMs = 20;        // virtual time per DALI command
+    double clockMs = 0;           // the virtual clock
+    double sleepMs = 0;           // total of Sleep's slices
+    std::vector<int> slices;      // every slice Sleep waited
     int pumps = 0;
     int sendDaliCalls = 0;
     // Calls outside what the catalogue allows: unknown name, data above DMax, address off range.
@@ -74,7 +74,7 @@ public:
     void ShowProgress(int position) override { progress.push_back(position); }
     void ShowLine(int index, const std::vector<script::LocalValue>& locals) override;
 
-private:
+  private:
     std::vector<std::string>& List(script::ItemList list)
     {
         return list == script::ItemList::Devices ? devices : sensors;

@@ -49,11 +49,9 @@ TEST(ScriptHost, SleepWaitsInSlicesAndPumpsAfterEach)
         std::vector<int> slices;
     };
     const Case cases[] = {
-        {"Sleep(0)", {}},
-        {"Sleep(-5)", {}},
+        {"Sleep(0)", {}},        {"Sleep(-5)", {}},
         {"Sleep(333.5)", {}}, // a fraction reads as 0
-        {"Sleep('100')", {100}},
-        {"Sleep(1000)", {333, 333, 333, 1}},
+        {"Sleep('100')", {100}}, {"Sleep(1000)", {333, 333, 333, 1}},
     };
     ScriptHarness baseline;
     baseline.RunText("local x = 0");
@@ -77,7 +75,8 @@ TEST(ScriptHost, ErrorsAreShownOnceWithTheirPosition)
 {
     ScriptHarness h;
     h.RunText("x = 1\nundefinedFunction()\nAddLogg(1, 'not reached')\n");
-    EXPECT_EQ(h.boxes, (Strings{"[string \"x = 1...\"]:2: attempt to call a nil value (global 'undefinedFunction')"}));
+    EXPECT_EQ(h.boxes,
+              (Strings{"[string \"x = 1...\"]:2: attempt to call a nil value (global 'undefinedFunction')"}));
     EXPECT_TRUE(h.log.empty());
 
     h.boxes.clear();

@@ -18,9 +18,8 @@ constexpr uint8_t kNone = sim::kNoShortAddress;
 
 Strings Defaults()
 {
-    return {"SetDTR 1",         "StDTRFadeTime b", "SetDTR 6",     "StDTRFadeRate b",
-            "SetDTR 0",         "SetOperatingMode b", "SetDTR 1",  "StDTRMin b",
-            "SetDTR 254",       "StDTRPowerOn b",  "StDTRMax b"};
+    return {"SetDTR 1", "StDTRFadeTime b", "SetDTR 6",   "StDTRFadeRate b", "SetDTR 0",  "SetOperatingMode b",
+            "SetDTR 1", "StDTRMin b",      "SetDTR 254", "StDTRPowerOn b",  "StDTRMax b"};
 }
 
 void ExpectCleanRun(const ScriptHarness& h)
@@ -34,7 +33,8 @@ void ExpectCleanRun(const ScriptHarness& h)
 std::map<int, int> Addresses(const std::deque<sim::DaliUnit>& units)
 {
     std::map<int, int> count;
-    for (const sim::DaliUnit& u : units) ++count[u.shortAddress];
+    for (const sim::DaliUnit& u : units)
+        ++count[u.shortAddress];
     return count;
 }
 
@@ -62,7 +62,8 @@ TEST(SearchScripts, EveryCommandIsInTheCatalogue)
         const std::string text = ScriptText(id);
         int calls = 0;
         int written = 0;
-        for (std::size_t i = text.find("SendDali("); i != std::string::npos; i = text.find("SendDali(", i + 1))
+        for (std::size_t i = text.find("SendDali("); i != std::string::npos;
+             i = text.find("SendDali(", i + 1))
             ++written;
         for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it, ++calls) {
             const std::string name = (*it)[1];
@@ -88,10 +89,12 @@ TEST(SearchNewDevices, AnEmptyBusIsRecordedAbsent)
     h.RunResource(1001);
     Strings expected = Defaults();
     expected.push_back("QControlGear b");
-    for (const std::string& c : Defaults()) expected.push_back(c);
+    for (const std::string& c : Defaults())
+        expected.push_back(c);
     expected.push_back("Terminate");
     EXPECT_EQ(h.Commands(), expected);
-    for (int a = 0; a < 64; ++a) EXPECT_EQ(h.Present("Device", a), "0") << a;
+    for (int a = 0; a < 64; ++a)
+        EXPECT_EQ(h.Present("Device", a), "0") << a;
     EXPECT_TRUE(h.devices.empty());
     EXPECT_EQ(h.progress, (std::vector<int>{0}));
     ExpectCleanRun(h);
@@ -100,10 +103,12 @@ TEST(SearchNewDevices, AnEmptyBusIsRecordedAbsent)
 TEST(SearchNewDevices, SixtySixDevicesFillEveryAddressOnce)
 {
     ScriptHarness h;
-    for (int i = 0; i < 66; ++i) h.bus.AddGear().nextRandom.push_back(0x030000 + uint32_t((i * 37) % 66) * 0x3100);
+    for (int i = 0; i < 66; ++i)
+        h.bus.AddGear().nextRandom.push_back(0x030000 + uint32_t((i * 37) % 66) * 0x3100);
     h.RunResource(1001);
     std::map<int, int> count = Addresses(h.bus.gear);
-    for (int a = 0; a < 64; ++a) EXPECT_EQ(count[a], 1) << a;
+    for (int a = 0; a < 64; ++a)
+        EXPECT_EQ(count[a], 1) << a;
     EXPECT_EQ(count[kNone], 2);
     // The two left over are those with the highest first random addresses.
     for (int i = 0; i < 66; ++i) {
@@ -111,7 +116,8 @@ TEST(SearchNewDevices, SixtySixDevicesFillEveryAddressOnce)
         if (rank >= 64) EXPECT_EQ(h.bus.gear[std::size_t(i)].shortAddress, kNone) << i;
     }
     EXPECT_GE(h.LogLinesWith("Too many devices on DALI bus (P1)"), 1);
-    for (int a = 0; a < 64; ++a) EXPECT_EQ(h.Present("Device", a), "1") << a;
+    for (int a = 0; a < 64; ++a)
+        EXPECT_EQ(h.Present("Device", a), "1") << a;
     EXPECT_EQ(h.devices.size(), 64u);
     EXPECT_TRUE(h.boxes.empty());
     EXPECT_TRUE(h.badCalls.empty());
@@ -192,6 +198,45 @@ TEST(SearchNewDevices, ADeviceThatKeepsNoAddressInTheDuplicateSearchIsWithdrawn)
     EXPECT_TRUE(h.boxes.empty());
 }
 
+TEST(SearchNewDevices, ADeviceLostRightAfterProgrammingEndsThePassAndFreesItsAddress)
+{
+    ScriptHarness h;
+    for (uint32_t r : {0x100000u, 0x200000u, 0x300000u, 0x400000u, 0x500000u})
+        h.bus.AddGear().nextRandom = {r};
+    sim::DaliUnit& lost = h.bus.gear[2];
+    int programmed = 0;
+    h.bus.onFrame = [&](const sim::BusFrame& f, const sim::BackwardFrame&) {
+        if (sim::IsSpecialFrame(f, 0xB7) && f.executed && ++programmed == 3) lost.connected = false;
+    };
+    h.RunResource(1001);
+    EXPECT_EQ(lost.shortAddress, 2);
+    EXPECT_EQ(h.LogLinesWith("Device is not responding on new adress (Norm2)"), 1);
+    EXPECT_EQ(h.LogLinesWith("Luminaire Search Error, no free adress or other error"), 1);
+    std::set<int> connected;
+    for (const sim::DaliUnit& u : h.bus.gear)
+        if (u.connected) connected.insert(u.shortAddress);
+    // The next pass finds address 2 free again and gives it out.
+    EXPECT_EQ(connected, (std::set<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(h.boxes.empty());
+}
+
+TEST(SearchNewDevices, ADeviceThatAnswersNoQueryIsReportedOnce)
+{
+    ScriptHarness h;
+    h.bus.AddGear().nextRandom = {0x100000};
+    sim::DaliUnit& mute = h.bus.AddGear();
+    mute.nextRandom = {0x080000};
+    mute.answersOnlyCompare = true;
+    h.RunResource(1001);
+    EXPECT_EQ(mute.shortAddress, 0);
+    EXPECT_EQ(h.LogLinesWith("Device is not responding on new adress (Norm0)"), 1);
+    EXPECT_EQ(h.LogLinesWith("There is a device without an adresses"), 1);
+    // The next pass sees address 0 silent and gives it to the other device as well.
+    EXPECT_EQ(h.bus.gear[0].shortAddress, 0);
+    EXPECT_EQ(h.devices, Strings{"0"});
+    EXPECT_TRUE(h.boxes.empty());
+}
+
 TEST(SearchNewDevices, ASilentControllerEndsTheRunAtTheFirstQuery)
 {
     ScriptHarness h;
@@ -215,12 +260,14 @@ TEST(SearchNewSensors, NewSensorsGetAddressesAndTheirTypes)
     EXPECT_EQ(h.bus.sensors[1].shortAddress, 0);
     EXPECT_EQ(h.bus.sensors[2].shortAddress, 2);
     EXPECT_EQ(h.sensors, (Strings{"0", "1", "2"}));
-    for (int a = 0; a < 3; ++a) EXPECT_EQ(h.Present("Sensor", a), "1");
+    for (int a = 0; a < 3; ++a)
+        EXPECT_EQ(h.Present("Sensor", a), "1");
     EXPECT_EQ(h.Present("Sensor", 3), "0");
     EXPECT_EQ(h.LogLinesWith(" - - - - - ---------------- Sensor Typ  7.0 / 1.0 auf addr 1gefunden"), 1);
     EXPECT_EQ(std::count(h.slices.begin(), h.slices.end(), 33), 3); // a tenth of the programming pause
-    EXPECT_EQ(h.progress.back(), 4); // 3 * 100 / 64
-    for (const sim::DaliUnit& s : h.bus.sensors) EXPECT_FALSE(s.initialising);
+    EXPECT_EQ(h.progress.back(), 4);                                // 3 * 100 / 64
+    for (const sim::DaliUnit& s : h.bus.sensors)
+        EXPECT_FALSE(s.initialising);
     ExpectCleanRun(h);
 }
 
@@ -230,7 +277,8 @@ TEST(SearchNewSensors, AnEmptyBusIsRecordedAbsent)
     h.bus.AddGear(1); // control gear does not count
     h.RunResource(1002);
     EXPECT_EQ(h.Commands(), (Strings{"COff b", "CQBallast b", "CTerminate"}));
-    for (int a = 0; a < 64; ++a) EXPECT_EQ(h.Present("Sensor", a), "0");
+    for (int a = 0; a < 64; ++a)
+        EXPECT_EQ(h.Present("Sensor", a), "0");
     EXPECT_TRUE(h.sensors.empty());
     ExpectCleanRun(h);
 }
@@ -252,7 +300,8 @@ TEST(SearchExistingDevices, RecordsWhichAddressesAnswer)
     h.devices = {"9", "5"};
     h.RunResource(1003);
     EXPECT_EQ(h.devices, (Strings{"5", "0"}));
-    for (int a = 0; a < 64; ++a) EXPECT_EQ(h.Present("Device", a), a == 0 || a == 5 ? "1" : "0") << a;
+    for (int a = 0; a < 64; ++a)
+        EXPECT_EQ(h.Present("Device", a), a == 0 || a == 5 ? "1" : "0") << a;
     EXPECT_EQ(h.progress.size(), 64u);
     EXPECT_EQ(h.progress[1], 1);
     EXPECT_EQ(h.progress.back(), 98);
