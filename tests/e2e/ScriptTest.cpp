@@ -243,6 +243,8 @@ TEST_F(Scripts, ClosingTheWindowDuringASearchEndsItQuietly)
     main->SpeedButton2->click();
     EXPECT_TRUE(platform::Application::Instance().Terminated());
     EXPECT_EQ(Boxes().size(), 1u); // the question only
+    // It ended at the first query after the close, well before a whole run's 165 commands.
+    EXPECT_LT(Commands().size(), 100u);
     EXPECT_TRUE(PresentDevices().size() <= 1u);
     ExpectIdle();
 }
