@@ -13,6 +13,7 @@
 #include "platform/core/SerialPort.h"
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/StatusBar.h"
+#include "script/LuaHost.h"
 
 #include <QMainWindow>
 
@@ -311,6 +312,13 @@ public:
     // The configuration model (read by tests and the script host).
     platform::IniDocument* ConfigModel() const { return Config.get(); }
 
+    // --- the script host ---
+    // Runs the search script packed under id to its end.
+    void RunScript(int id);
+    bool ScriptRunning() const { return scriptRunning_; }
+    // What the last run cost (commands, Sleep, hook), for measuring.
+    script::RunStats LastScriptRun;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -348,6 +356,8 @@ private:
     // The connect watchdog's tick count (the timer's own tag).
     int Timer2Tag = 0;
     bool shown_ = false;
+    bool scriptRunning_ = false;
+    friend class FormMainScriptServices;
 };
 
 extern TFormMain* FormMain;

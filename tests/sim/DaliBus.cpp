@@ -322,10 +322,16 @@ BackwardFrame DaliBus::Transmit(uint32_t frame, uint8_t bits, double timeMs)
         havePending_ = false;
     }
     log.push_back(entry);
-    if (!units || !entry.executed || IsReserved(a)) return {};
-
     BackwardFrame result;
-    for (DaliUnit& u : *units) {
+    if (units && entry.executed && !IsReserved(a)) result = Act(*units, a, op);
+    if (onFrame) onFrame(entry, result);
+    return result;
+}
+
+BackwardFrame DaliBus::Act(std::deque<DaliUnit>& units, uint8_t a, uint8_t op)
+{
+    BackwardFrame result;
+    for (DaliUnit& u : units) {
         if (!u.connected) continue;
         std::optional<uint8_t> answer;
         if (IsSpecial(a)) {
@@ -368,7 +374,7 @@ BackwardFrame DaliBus::Transmit(uint32_t frame, uint8_t bits, double timeMs)
                 }
                 break;
             case 0xB7:
-                if (u.initialising && u.randomAddress == u.searchAddress)
+                if (u.initialising && u.randomAddress == u.searchAddress && !u.ignoresProgramShortAddress)
                     if (auto s = ShortAddressFromData(op)) u.shortAddress = *s;
                 break;
             case 0xB9:
@@ -394,6 +400,7 @@ BackwardFrame DaliBus::Transmit(uint32_t frame, uint8_t bits, double timeMs)
                 answer = Command(u, op);
             }
         }
+        if (answer && u.answersOnlyCompare && a != 0xA9) answer.reset();
         if (answer) {
             ++result.answers;
             result.value = *answer;

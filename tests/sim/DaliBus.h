@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct DaliUnit {
     bool isSensor = false;
     // An unplugged unit neither hears nor answers.
     bool connected = true;
+    // Faults of one unit: it never takes an address from PROGRAM SHORT
+    // ADDRESS; it answers COMPARE but no query.
+    bool ignoresProgramShortAddress = false;
+    bool answersOnlyCompare = false;
 
     uint8_t shortAddress = kNoShortAddress;
     uint32_t randomAddress = 0xFFFFFF;
@@ -81,6 +86,13 @@ struct BackwardFrame {
     uint8_t value = 0; // the answer when exactly one unit answered
 };
 
+// Is this 16-bit (or 24-bit, leading 0xFF) frame the one with this first byte,
+// e.g. 0xA9 for COMPARE or 0xB7 for PROGRAM SHORT ADDRESS.
+inline bool IsSpecialFrame(const BusFrame& f, uint8_t firstByte)
+{
+    return (f.bits == 16 || (f.bits == 24 && (f.value >> 16) == 0xFF)) && uint8_t(f.value >> 8) == firstByte;
+}
+
 class DaliBus {
   public:
     explicit DaliBus(uint32_t seed = 1) : rng_(seed) {}
@@ -89,6 +101,9 @@ class DaliBus {
     std::deque<DaliUnit> gear;
     std::deque<DaliUnit> sensors;
     std::vector<BusFrame> log;
+    // Called after every frame on the wire has been acted on, so a test can
+    // change the bus (or the faults) mid-run. Runs with the model locked.
+    std::function<void(const BusFrame&, const BackwardFrame&)> onFrame;
 
     DaliUnit& AddGear(uint8_t shortAddress = kNoShortAddress, uint32_t randomAddress = 0xFFFFFF);
     DaliUnit& AddSensor(uint8_t shortAddress, uint32_t randomAddress, uint8_t type);
@@ -108,6 +123,8 @@ class DaliBus {
     std::vector<DaliUnit*> SensorsAt(uint8_t shortAddress);
 
   private:
+    BackwardFrame Act(std::deque<DaliUnit>& units, uint8_t a, uint8_t op);
+
     std::mt19937 rng_;
     bool havePending_ = false;
     uint32_t pendingFrame_ = 0;

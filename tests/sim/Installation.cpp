@@ -180,6 +180,11 @@ void Installation::Run()
                 }
                 stats_.crcErrors = reader_.CrcErrors();
                 stats_.skippedBytes = reader_.SkippedBytes();
+                if (model_.faults.vanish && !vanished_) {
+                    CloseFds();
+                    out_.clear();
+                    vanished_ = true;
+                }
                 changed_.notify_all();
             }
         }

@@ -53,6 +53,9 @@ struct Faults {
         bool badCrc = false;
     };
     std::deque<LateAnswer> lateAnswers;
+    // Set (for instance from a bus frame callback) to close the pty as Vanish() does, right after
+    // the packet being handled; its answer is lost.
+    bool vanish = false;
 };
 
 struct Model {

@@ -1,0 +1,172 @@
+// Commissions 1, 16 and 64 simulated devices (script 1001) and sensors (script 1002) through the
+// window, the pseudo-terminal and the simulated controller, once answering at once and once 40 ms
+// after each command, and prints per run: SendDali calls, radio packets, wall time, the Sleep
+// total and the line hook's share of the wall time with the debug window hidden and shown.
+//
+// The wall time is held against (SendDali calls x the time one answered command takes at the
+// same controller timing, measured here as dali_bench does) + the Sleep total + 5 %.
+//
+//   script_bench            every run, the debug window hidden and shown
+//   script_bench quick      without the 64-unit runs
+//   script_bench 64         only the 64-unit runs
+
+#include "link/PortScan.h"
+#include "platform/core/Resources.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/Dialogs.h"
+#include "sim/Installation.h"
+#include "workbench/Startup.h"
+#include "workbench/UnitDebugWindow.h"
+#include "workbench/UnitMain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <set>
+
+namespace {
+
+constexpr uint32_t ControllerId = 0x01A2B3C4;
+
+// Answers every box with its least changing answer and prints it.
+class PrintingDialogs : public platform::Dialogs {
+  public:
+    platform::MsgResult MessageBox(const std::string& text, const std::string&, platform::MsgIcon,
+                                   platform::MsgButtons) override
+    {
+        std::printf("  box: %s\n", text.c_str());
+        return platform::MsgResult::Cancel;
+    }
+    std::optional<std::string> RunFileDialog(const platform::FileDialogRequest&) override
+    {
+        return std::nullopt;
+    }
+};
+
+double TimeCommand(TFormMain& main, int runs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < runs; ++i)
+        main.SendDaliCommand("QActualLevel", -1, 's', 3, 0);
+    return clock.nsecsElapsed() / 1e6 / runs;
+}
+
+struct Run {
+    int script;
+    int units;
+    int delayMs;
+    bool shown;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
+    const bool only64 = argc > 1 && std::strcmp(argv[1], "64") == 0;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qt(argc, argv);
+    PrintingDialogs dialogs;
+    platform::Application application(dialogs);
+    platform::InstallResourceTable(platform::ProgramResources());
+
+    sim::Installation installation;
+    if (!installation.Start()) {
+        std::printf("no pseudo-terminal: %s\n", installation.Error().c_str());
+        return 1;
+    }
+    installation.With([](sim::Model& model) { model.AddController(ControllerId); });
+
+    ProgramWindows windows;
+    TFormMain* main = windows.main.get();
+    main->EnumeratePorts = [&] {
+        platform::DeviceProperties stick;
+        stick.hardwareId = std::string(enocean::StickHardwareId);
+        stick.friendlyName = "USB Serial Port (COM42)";
+        return std::vector<platform::DeviceProperties>{stick};
+    };
+    main->ComDevicePath = [&](int) { return installation.PortPath(); };
+    main->show();
+    main->ToolButton1Click(main);
+    QElapsedTimer wait;
+    wait.start();
+    while (main->OwnId() == 0 && wait.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (main->OwnId() == 0) {
+        std::printf("the simulated stick did not answer\n");
+        return 1;
+    }
+    main->EditCurrentRemoteId->setText("0x01A2B3C4");
+
+    // The time of one answered command at each controller timing.
+    double perCommand[2] = {};
+    for (int t = 0; t < 2; ++t) {
+        installation.With([&](sim::Model& model) {
+            model.faults.answerDelayMs = t * 40;
+            auto& bus = model.FindController(ControllerId)->bus;
+            bus.gear.clear();
+            bus.AddGear(3);
+        });
+        perCommand[t] = TimeCommand(*main, 20);
+        std::printf("one answered command, controller answering after %2d ms: %6.1f ms\n", t * 40,
+                    perCommand[t]);
+    }
+
+    std::printf(
+        "\nscript units answer window   SendDali  packets    wall s   Sleep s  hook %%  limit s  within\n");
+    std::mt19937 rng(5);
+    for (int script : {1001, 1002})
+        for (int delay : {0, 40})
+            for (int units : {1, 16, 64})
+                for (bool shown : {false, true}) {
+                    if ((quick && units == 64) || (only64 && units != 64)) continue;
+                    installation.With([&](sim::Model& model) {
+                        model.faults.answerDelayMs = delay;
+                        auto& bus = model.FindController(ControllerId)->bus;
+                        bus.gear.clear();
+                        bus.sensors.clear();
+                        std::set<uint32_t> randoms;
+                        while (randoms.size() < std::size_t(units))
+                            randoms.insert(rng() & 0xFFFFFF);
+                        for (uint32_t r : randoms) {
+                            sim::DaliUnit& u = script == 1001
+                                                   ? bus.AddGear()
+                                                   : bus.AddSensor(sim::kNoShortAddress, 0xFFFFFF, 7);
+                            u.nextRandom = {r};
+                        }
+                    });
+                    if (shown)
+                        FormDebugWindow->show();
+                    else
+                        FormDebugWindow->hide();
+                    const std::size_t packetsBefore = installation.GetStats().packetsFromPc;
+                    QElapsedTimer clock;
+                    clock.start();
+                    main->RunScript(script);
+                    const double wallMs = clock.nsecsElapsed() / 1e6;
+                    const std::size_t packets = installation.GetStats().packetsFromPc - packetsBefore;
+                    const script::RunStats& s = main->LastScriptRun;
+                    const double limitMs = (s.sendDaliCalls * perCommand[delay ? 1 : 0] + s.sleepMs) * 1.05;
+                    const int addressed = installation.With([&](sim::Model& model) {
+                        auto& bus = model.FindController(ControllerId)->bus;
+                        int n = 0;
+                        for (const auto& u : script == 1001 ? bus.gear : bus.sensors)
+                            n += u.shortAddress != sim::kNoShortAddress;
+                        return n;
+                    });
+                    std::printf("%6d %5d %4d ms %-6s %8ld %8zu %9.1f %9.1f %6.2f %8.1f  %s  (%d addressed)\n",
+                                script, units, delay, shown ? "shown" : "hidden", s.sendDaliCalls, packets,
+                                wallMs / 1000, s.sleepMs / 1000, 100 * s.hookMs / wallMs, limitMs / 1000,
+                                wallMs <= limitMs ? "yes" : "NO", addressed);
+                    std::fflush(stdout);
+                    // The lists grow with every run; start each from empty.
+                    FormDebugWindow->ListBoxEnOceanCommunication->clear();
+                }
+    return 0;
+}

@@ -1,0 +1,319 @@
+-- Search new DALI devices: every device on the bus gets a short address of
+-- its own. Devices without one get the lowest free address; of several
+-- devices on one address all but one move to free addresses.
+
+masterNr = 0
+
+-- Six default settings for every device.
+function SetDefaultBallastValues()
+  SendDali("SetDTR", 1, "b", 0, masterNr, 1)
+  SendDali("StDTRFadeTime", 0, "b", 0, masterNr, 2)
+  SendDali("SetDTR", 6, "b", 0, masterNr, 1)
+  SendDali("StDTRFadeRate", 0, "b", 0, masterNr, 2)
+  SendDali("SetDTR", 0, "b", 0, masterNr, 1)
+  SendDali("SetOperatingMode", 0, "b", 0, masterNr, 2)
+  SendDali("SetDTR", 1, "b", 0, masterNr, 1)
+  SendDali("StDTRMin", 0, "b", 0, masterNr, 2)
+  SendDali("SetDTR", 254, "b", 0, masterNr, 1)
+  SendDali("StDTRPowerOn", 0, "b", 0, masterNr, 2)
+  SendDali("StDTRMax", 0, "b", 0, masterNr, 2)
+end
+
+function IstDaliGeraetVorhanden(adresse)
+  return vorhandeneGeraeteTabelle[adresse + 1] or 0
+end
+
+function GetAnzahlDaliGeraete()
+  summe = 0
+  for adresse = 0, ANZAHL_KURZADRESSEN - 1 do
+    if IstDaliGeraetVorhanden(adresse) == 1 then
+      summe = summe + 1
+    end
+  end
+  return summe
+end
+
+-- The lowest address the table shows as free; the bus is not asked.
+function GetFreieDaliAdresse()
+  for adresse = 0, ANZAHL_KURZADRESSEN - 1 do
+    if IstDaliGeraetVorhanden(adresse) == 0 then
+      return adresse
+    end
+  end
+  return -1
+end
+
+-- Which short addresses answer.
+function VorhandeneGeraeteSuchen()
+  SendDali("Off", 0, "b", 0, masterNr, 1)
+  for adresse = 0, ANZAHL_KURZADRESSEN - 1 do
+    local status = SendDali("QControlGear", 0, "s", adresse, masterNr, 4)
+    if status ~= 3 then
+      vorhandeneGeraeteTabelle[adresse + 1] = 1
+      SendDali("RecallMaxLevel", 0, "s", adresse, masterNr, 1)
+      DefineBallast(1, masterNr, adresse)
+    else
+      vorhandeneGeraeteTabelle[adresse + 1] = 0
+      DefineBallast(0, masterNr, adresse)
+    end
+  end
+end
+
+-- Sends the bytes of the search address that changed (all three on a first
+-- search), then asks whether a device has a random address at or below it.
+function SetzeSuchAdresse(adresse, ersteSuche)
+  local hi = (adresse >> 16) & 0xFF
+  local med = (adresse >> 8) & 0xFF
+  local lo = adresse & 0xFF
+  if ersteSuche == 1 or hi ~= lastHi then
+    SendDali("SetSearchAddr_H", hi, "b", 0, masterNr, 1)
+  end
+  if ersteSuche == 1 or med ~= lastMed then
+    SendDali("SetSearchAddr_M", med, "b", 0, masterNr, 1)
+  end
+  if ersteSuche == 1 or lo ~= lastLo then
+    SendDali("SetSearchAddr_L", lo, "b", 0, masterNr, 1)
+  end
+  lastHi = hi
+  lastMed = med
+  lastLo = lo
+  local status = SendDali("Compare", 0, "b", 0, masterNr, 4)
+  if status == 3 then
+    return 0
+  end
+  return 1
+end
+
+function ZeigeUndProgrammiereGefundenesGeraet(adresse)
+  AddLogg(200, "ZeigeUndProgrammiereGefundenesGeraet")
+  SendDali("Withdraw", 0, "b", 0, masterNr, 1)
+  if not doppelteSucheStart then
+    SendDali("Reset", 0, "s", adresse, masterNr, 2)
+    Sleep(333)
+  end
+  SendDali("Off", 0, "s", adresse, masterNr, 1)
+  DefineBallast(1, masterNr, adresse)
+end
+
+-- Removes the device from every group it is in.
+function LoescheGeraetGruppen(adresse)
+  AddLogg(300, "LoescheGeraetGruppen")
+  local status, gruppen = SendDali("QGroups0_7", 0, "s", adresse, masterNr, 4)
+  if status == 1 then
+    for gruppe = 0, 7 do
+      if (gruppen >> gruppe) & 1 == 1 then
+        SendDali("RemoveFGroup", gruppe, "s", adresse, masterNr, 2)
+      end
+    end
+  end
+  status, gruppen = SendDali("QGroups8_15", 0, "s", adresse, masterNr, 4)
+  if status == 1 then
+    for gruppe = 0, 7 do
+      if (gruppen >> gruppe) & 1 == 1 then
+        SendDali("RemoveFGroup", gruppe + 8, "s", adresse, masterNr, 2)
+      end
+    end
+  end
+end
+
+-- Gives the device at the search address its short address; false ends the
+-- search pass.
+function PogramiereGeraetAufNaechsteFreieAdresse()
+  AddLogg(300, "PogramiereGeraetAufNaechsteFreieAdresse")
+  gefunden = gefunden + 1
+  Progress(math.floor(gefunden * 100 / 64))
+  if not doppelteSucheStart then
+    freieAdresse = -1
+    for adresse = 0, ANZAHL_KURZADRESSEN - 1 do
+      if vorhandeneGeraeteTabelle[adresse + 1] == 0 then
+        local status = SendDali("QControlGear", 0, "s", adresse, masterNr, 4)
+        if status == 3 then
+          freieAdresse = adresse
+          vorhandeneGeraeteTabelle[adresse + 1] = 1
+          break
+        end
+      end
+    end
+    if freieAdresse >= 0 then
+      SendDali("PrgShortAddr", 2 * freieAdresse + 1, "b", 0, masterNr, 1)
+      local status = SendDali("QControlGear", 0, "s", freieAdresse, masterNr, 4)
+      if status ~= 3 then
+        -- Several devices answer: two of them shared the random address and
+        -- took this short address together; the duplicate search parts them.
+        if status == 4 then
+          doppelteAdresseGesehen = true
+        end
+        SendDali("RecallMaxLevel", 0, "s", freieAdresse, masterNr, 1)
+        AddLogg(200, "Device responding, OK")
+        ZeigeUndProgrammiereGefundenesGeraet(freieAdresse)
+        LoescheGeraetGruppen(freieAdresse)
+      else
+        AddLogg(400, "Device is not responding on new adress (Norm" .. freieAdresse .. ")")
+        return false
+      end
+    else
+      SendDali("PrgShortAddr", 255, "b", 0, masterNr, 1)
+      SendDali("Withdraw", 0, "b", 0, masterNr, 1)
+      AddLogg(500, "Too many devices on DALI bus (P1)")
+      return false
+    end
+  else
+    geraeteAufSelberAdresse = geraeteAufSelberAdresse + 1
+    if geraeteAufSelberAdresse == 1 then
+      SendDali("PrgShortAddr", 2 * aktuelleAdresse + 1, "b", 0, masterNr, 1)
+      local status = SendDali("QControlGear", 0, "s", aktuelleAdresse, masterNr, 4)
+      if status ~= 3 then
+        AddLogg(200, "Device responding, OK")
+        ZeigeUndProgrammiereGefundenesGeraet(aktuelleAdresse)
+      else
+        AddLogg(400, "Device is not responding on new adress (DoppDopp" .. aktuelleAdresse .. ")")
+        -- Out of the search, or it would be found again and take every free address.
+        SendDali("Withdraw", 0, "b", 0, masterNr, 1)
+      end
+    else
+      freieAdresse = GetFreieDaliAdresse()
+      if freieAdresse == -1 then
+        AddLogg(500, "Too many devices on DALI bus (P2)")
+        return false
+      end
+      SendDali("PrgShortAddr", 2 * freieAdresse + 1, "b", 0, masterNr, 1)
+      local status = SendDali("QControlGear", 0, "s", freieAdresse, masterNr, 4)
+      if status ~= 3 then
+        AddLogg(200, "Device responding, OK")
+        ZeigeUndProgrammiereGefundenesGeraet(freieAdresse)
+      else
+        AddLogg(400, "Device is not responding on new adress (DoppFirst" .. freieAdresse .. ")")
+        SendDali("Withdraw", 0, "b", 0, masterNr, 1)
+      end
+      vorhandeneGeraeteTabelle[freieAdresse + 1] = 1
+    end
+  end
+  return true
+end
+
+-- Bisection over the random addresses in vonAdresse < r <= bisAdresse, then
+-- programming of the device found, then the next device.
+function SucheGeraet(vonAdresse, bisAdresse)
+  local programmiert = 0
+  while true do
+    AddLogg(200, "SucheGeraet vonAdresse" .. vonAdresse .. "  bisAdresse " .. bisAdresse)
+    if vonAdresse + 1 < bisAdresse then
+      local mitte = math.floor((bisAdresse - vonAdresse) / 2 + vonAdresse)
+      if SetzeSuchAdresse(mitte, 0) == 1 then
+        bisAdresse = mitte
+      else
+        vonAdresse = mitte
+      end
+    else
+      if SetzeSuchAdresse(bisAdresse - 1, 0) == 1 then
+        AddLogg(500, "Luminaire Search Error, lower addr")
+        return 0
+      end
+      -- Devices programmed earlier in this pass were reset to random address
+      -- FFFFFF and are still initialised: programming at FFFFFF would move
+      -- them all. The next pass draws a new random address for this one.
+      if bisAdresse == 0xFFFFFF and not doppelteSucheStart and programmiert > 0 then
+        AddLogg(500, "Luminaire Search Error, random address FFFFFF")
+        return 0
+      end
+      SetzeSuchAdresse(bisAdresse, 0)
+      if not PogramiereGeraetAufNaechsteFreieAdresse() then
+        AddLogg(500, "Luminaire Search Error, no free adress or other error")
+        return
+      end
+      programmiert = programmiert + 1
+      Sleep(50)
+      vonAdresse = 0
+      bisAdresse = 0xFFFFFF
+      if SetzeSuchAdresse(0xFFFFFF, 0) == 0 then
+        AddLogg(200, "Luminaire Search normal end, no more luminaires")
+        return
+      end
+    end
+  end
+end
+
+-- Devices that share a short address: each address that answers is searched
+-- again; the first device keeps it, every further one moves.
+function DoppelSuche()
+  doppelteSucheStart = true
+  SendDali("DAPC", 170, "b", 0, masterNr, 1)
+  SendDali("Terminate", 0, "b", 0, masterNr, 1)
+  for adresse = 0, ANZAHL_KURZADRESSEN - 1 do
+    AddLogg(300, "doppelsuche " .. adresse)
+    local status = SendDali("QControlGear", 0, "s", adresse, masterNr, 4)
+    if status ~= 3 then
+      SendDali("Terminate", 0, "b", 0, masterNr, 1)
+      SendDali("DAPC", 126, "s", adresse, masterNr, 1)
+      aktuelleAdresse = adresse
+      SendDali("Initialise", 2 * adresse + 1, "b", 0, masterNr, 2)
+      SendDali("Randomise", 0, "b", 0, masterNr, 2)
+      Sleep(111)
+      geraeteAufSelberAdresse = 0
+      if SetzeSuchAdresse(0xFFFFFF, 1) == 1 then
+        SucheGeraet(0, 0xFFFFFF)
+      end
+    end
+  end
+end
+
+function SucheMitOderOhneLoeschen(findeAlleGeraeteMitLoeschen)
+  doppelteSucheStart = false
+  local status = SendDali("QControlGear", 0, "b", 0, masterNr, 4)
+  if status == 3 then
+    for adresse = 0, ANZAHL_KURZADRESSEN - 1 do
+      vorhandeneGeraeteTabelle[adresse + 1] = 0
+      DefineBallast(0, masterNr, adresse)
+    end
+    return
+  end
+  VorhandeneGeraeteSuchen()
+  anzahlGeraeteAmStart = GetAnzahlDaliGeraete()
+  if anzahlGeraeteAmStart == 0 then
+    SendDali("Reset", 0, "b", 0, masterNr, 2)
+    Sleep(333)
+  end
+  SendDali("DAPC", 170, "b", 0, masterNr, 1)
+  SendDali("Terminate", 0, "b", 0, masterNr, 1)
+  Sleep(50)
+  SendDali("Initialise", 255, "b", 0, masterNr, 2)
+  SendDali("Randomise", 0, "b", 0, masterNr, 2)
+  Sleep(111)
+  if SetzeSuchAdresse(0xFFFFFF, 1) == 1 then
+    SucheGeraet(0, 0xFFFFFF)
+  end
+  for durchlauf = 0, 6 do
+    status = SendDali("QMissingShortAddr", 0, "b", 0, masterNr, 4)
+    if status == 3 then
+      AddLogg(200, "All devices have short adresses")
+      break
+    end
+    AddLogg(300, "There is a device without an adresses")
+    SendDali("Terminate", 0, "b", 0, masterNr, 1)
+    VorhandeneGeraeteSuchen()
+    SendDali("Initialise", 255, "b", 0, masterNr, 2)
+    SendDali("Randomise", 0, "b", 0, masterNr, 2)
+    Sleep(111)
+    if SetzeSuchAdresse(0xFFFFFF, 1) == 1 then
+      SucheGeraet(0, 0xFFFFFF)
+    end
+  end
+  SendDali("RecallMinLevel", 0, "b", 0, masterNr, 1)
+  if anzahlGeraeteAmStart == 0 and not doppelteAdresseGesehen then
+    return
+  end
+  DoppelSuche()
+end
+
+summe = 0
+gefunden = 0
+Progress(0)
+ANZAHL_KURZADRESSEN = 64
+geraeteAufSelberAdresse = 0
+vorhandeneGeraeteTabelle = {}
+doppelteAdresseGesehen = false
+
+SetDefaultBallastValues()
+SucheMitOderOhneLoeschen(false)
+SetDefaultBallastValues()
+SendDali("Terminate", 0, "b", 0, masterNr, 1)
