@@ -109,7 +109,8 @@ class FormMainScriptServices : public script::ScriptServices {
     {
         QProgressBar* bar = form_.ProgressBar1;
         bar->setVisible(true);
-        // Qt ignores a value below the range; the bar then shows empty.
+        // Qt ignores a value out of range and keeps the old one; a negative
+        // position shows an empty bar.
         bar->setValue(position < bar->minimum() ? bar->minimum() : position);
     }
 

@@ -76,7 +76,9 @@ TEST(SearchScripts, EveryCommandIsInTheCatalogue)
             const std::string mode = (*it)[3];
             EXPECT_TRUE(mode == "s" || mode == "b") << id << " " << name;
             const std::string address = (*it)[4];
-            if (std::regex_match(address, std::regex(R"(\d+)"))) EXPECT_LE(std::stoi(address), 63);
+            if (std::regex_match(address, std::regex(R"(\d+)"))) {
+                EXPECT_LE(std::stoi(address), 63);
+            }
         }
         // Every call was read by the pattern.
         EXPECT_EQ(calls, written) << id;
@@ -113,7 +115,9 @@ TEST(SearchNewDevices, SixtySixDevicesFillEveryAddressOnce)
     // The two left over are those with the highest first random addresses.
     for (int i = 0; i < 66; ++i) {
         const int rank = (i * 37) % 66;
-        if (rank >= 64) EXPECT_EQ(h.bus.gear[std::size_t(i)].shortAddress, kNone) << i;
+        if (rank >= 64) {
+            EXPECT_EQ(h.bus.gear[std::size_t(i)].shortAddress, kNone) << i;
+        }
     }
     EXPECT_GE(h.LogLinesWith("Too many devices on DALI bus (P1)"), 1);
     for (int a = 0; a < 64; ++a)
