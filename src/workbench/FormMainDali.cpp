@@ -19,12 +19,9 @@
 #include <chrono>
 #include <thread>
 
-namespace {
+using platform::App;
 
-platform::Application& App()
-{
-    return platform::Application::Instance();
-}
+namespace {
 
 std::string ItemText(const QComboBox* list)
 {

@@ -23,12 +23,9 @@
 #include <optional>
 #include <tuple>
 
-namespace {
+using platform::App;
 
-platform::Application& App()
-{
-    return platform::Application::Instance();
-}
+namespace {
 
 int32_t TextToInt(const QLineEdit* edit, int32_t defaultValue)
 {

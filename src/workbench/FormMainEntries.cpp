@@ -19,12 +19,9 @@ using workbench::entries::FirstUnchosen;
 using workbench::entries::SelectItem;
 using workbench::entries::SendConfigMessage;
 
-namespace {
+using platform::App;
 
-platform::Application& App()
-{
-    return platform::Application::Instance();
-}
+namespace {
 
 constexpr const char* NoEntry = "No entry selected";
 constexpr const char* NoAddress = "No DALI address selected";

@@ -26,12 +26,9 @@ std::array<uint8_t, 9> AnswerBuffer{};
 uint8_t AnswerReceived = 0;
 uint32_t SendCounter = 0;
 
-namespace {
+using platform::App;
 
-platform::Application& App()
-{
-    return platform::Application::Instance();
-}
+namespace {
 
 std::vector<std::string> ListLines(const QListWidget* list)
 {

@@ -26,12 +26,9 @@
 #include <chrono>
 #include <thread>
 
-namespace {
+using platform::App;
 
-platform::Application& App()
-{
-    return platform::Application::Instance();
-}
+namespace {
 
 // The unpacked text gets a buffer of 50 times the packed size plus 10 KiB.
 std::size_t ScriptBufferCapacity(std::size_t packedSize)

@@ -24,12 +24,9 @@ using workbench::entries::RemoteDestination;
 using workbench::entries::SelectItem;
 using workbench::entries::SendConfigMessage;
 
-namespace {
+using platform::App;
 
-platform::Application& App()
-{
-    return platform::Application::Instance();
-}
+namespace {
 
 // Pause after every clearing message, so the controller can store each one.
 constexpr std::chrono::milliseconds ClearingPause{33};

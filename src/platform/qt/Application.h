@@ -55,4 +55,10 @@ private:
 // and the program goes on.
 void Guarded(const std::function<void()>& handler);
 
+// The one application object, as the window's handlers reach it.
+inline Application& App()
+{
+    return Application::Instance();
+}
+
 } // namespace platform
