@@ -94,11 +94,7 @@ void TFormMain::ToolButton6Click(QObject*)
         const std::string section = NumberedSection("Button", e);
         if (!Config->SectionExists(section)) continue;
         SelectItem(ComboBoxEintrag1, e);
-        SelectItem(ComboBoxTasteAuswahl, Config->ReadInteger(section, "Key", 0));
-        SelectItem(ComboBoxAddr, Config->ReadInteger(section, "DaliAddr", 0));
-        SelectItem(ComboBoxCmd, Config->ReadInteger(section, "DaliCmd", 0));
-        EditCurrentButtonId->setText(platform::ToQ(Config->ReadString(section, "Button", "0")));
-        ComboBoxAddrChange(this);
+        ComboBoxEintrag1Change(this); // shows the stored entry, as a user's pick does
         ButtonSendTasterClick(this);
     }
 
@@ -107,13 +103,7 @@ void TFormMain::ToolButton6Click(QObject*)
         const std::string section = NumberedSection("Timer", e);
         if (!Config->SectionExists(section)) continue;
         SelectItem(ComboBoxEintrag2, e);
-        SelectItem(ComboBoxZeit, Config->ReadInteger(section, "Time", 0));
-        SelectItem(ComboBoxQuelle1, Config->ReadInteger(section, "Source1", 0));
-        SelectItem(ComboBoxQuelle2, Config->ReadInteger(section, "Source2", 0));
-        SelectItem(ComboBoxQuelle3, Config->ReadInteger(section, "Source3", 0));
-        SelectItem(ComboBoxAddr, Config->ReadInteger(section, "DaliAddr", 0));
-        SelectItem(ComboBoxCmd, Config->ReadInteger(section, "DaliCmd", 0));
-        ComboBoxAddrChange(this);
+        ComboBoxEintrag2Change(this);
         ButtonSendTimerClick(this);
     }
 
