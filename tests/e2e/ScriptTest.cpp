@@ -251,12 +251,22 @@ TEST_F(Scripts, ClosingTheWindowDuringASearchEndsItQuietly)
 
 TEST_F(Scripts, TheStopButtonEndsTheScriptAfterTheSleepItIsIn)
 {
-    scripts.AddText(1003, "Sleep(3000)\r\nAddLogg(100, 'after')\r\n");
+    scripts.AddText(1003, "AddLogg(100, 'sleeping')\r\nSleep(3000)\r\nAddLogg(100, 'after')\r\n");
     scripts.Install();
     bool duringRun = false;
     bool afterStop = false;
     int runningLines = -1;
-    QTimer::singleShot(200, main, [&] {
+    QElapsedTimer sleeping;
+    // The stop is pressed in the first message pump after the one that saw the
+    // sleep begin: that pump lies inside the sleep, however slow the machine.
+    QTimer stopper;
+    stopper.setInterval(20);
+    QObject::connect(&stopper, &QTimer::timeout, main, [&] {
+        if (!sleeping.isValid()) {
+            if (Lines(debug->ListBoxEnOceanCommunication).filter("sleeping").size() == 1) sleeping.start();
+            return;
+        }
+        stopper.stop();
         duringRun = main->SpeedButton3->isEnabled() && main->SpeedButton5->isEnabled() &&
                     !main->SpeedButton1->isEnabled() && !main->SpeedButton2->isEnabled() &&
                     !main->SpeedButton4->isEnabled() && !main->SpeedButton6->isEnabled() &&
@@ -268,9 +278,11 @@ TEST_F(Scripts, TheStopButtonEndsTheScriptAfterTheSleepItIsIn)
                     !main->SpeedButton2->isEnabled() && !main->SpeedButton4->isEnabled() &&
                     !main->SpeedButton6->isEnabled();
     });
+    stopper.start();
     QElapsedTimer clock;
     clock.start();
     main->SpeedButton1->click();
+    ASSERT_TRUE(sleeping.isValid());
     EXPECT_GE(clock.elapsed(), 2900);
     EXPECT_TRUE(duringRun);
     EXPECT_TRUE(afterStop);
