@@ -137,18 +137,4 @@ ListUpdate ButtonListUpdate(const KnownIdIndex& lines, const RadioTelegram& tele
     return update;
 }
 
-ListUpdate AnnouncementListUpdate(const std::vector<std::string>& lines, const std::string& idText)
-{
-    KnownIdIndex index;
-    index.Assign(lines);
-    return AnnouncementListUpdate(index, idText);
-}
-
-ListUpdate ButtonListUpdate(const std::vector<std::string>& lines, const RadioTelegram& telegram)
-{
-    KnownIdIndex index(ButtonIdTextLength);
-    index.Assign(lines);
-    return ButtonListUpdate(index, telegram);
-}
-
 } // namespace enocean

@@ -99,8 +99,4 @@ ListUpdate AnnouncementListUpdate(const KnownIdIndex& lines, const std::string& 
 // and, for a press, rewritten; a new button gets a new line.
 ListUpdate ButtonListUpdate(const KnownIdIndex& lines, const RadioTelegram& telegram);
 
-// The same for callers that hold the lines themselves (one pass over them).
-ListUpdate AnnouncementListUpdate(const std::vector<std::string>& lines, const std::string& idText);
-ListUpdate ButtonListUpdate(const std::vector<std::string>& lines, const RadioTelegram& telegram);
-
 } // namespace enocean

@@ -96,13 +96,13 @@ Bytes MakePacket(FuzzedDataProvider& in, const Link& link)
 void CheckListsAfter(Link& link, const RadioTelegram& telegram)
 {
     if (telegram.kind == TelegramKind::Announcement) {
-        const ListUpdate update = AnnouncementListUpdate(link.knownRemotes, telegram.idText);
+        const ListUpdate update = esp3test::AnnouncementListUpdate(link.knownRemotes, telegram.idText);
         if (update.append) link.knownRemotes.push_back(update.text);
         FUZZ_CHECK(std::count(link.knownRemotes.begin(), link.knownRemotes.end(), telegram.idText) == 1);
         if (!update.append) FUZZ_CHECK(link.knownRemotes.at(update.selectIndex) == telegram.idText);
     }
     if (telegram.kind == TelegramKind::PushButton) {
-        const ListUpdate update = ButtonListUpdate(link.knownButtons, telegram);
+        const ListUpdate update = esp3test::ButtonListUpdate(link.knownButtons, telegram);
         if (update.replaceIndex >= 0) link.knownButtons.at(update.replaceIndex) = update.text;
         if (update.append) link.knownButtons.push_back(update.text);
         const auto sameButton = [&](const std::string& line) {

@@ -2,10 +2,12 @@
 // ESP3 packets as the stick sends them, for the decoder and telegram tests.
 
 #include "link/Crc8.h"
+#include "link/RadioTelegram.h"
 #include "link/RxRing.h"
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace esp3test {
@@ -87,6 +89,23 @@ inline void Fill(enocean::RxRing& ring, const std::vector<uint8_t>& bytes)
 {
     for (uint8_t b : bytes)
         ring.RxPut(b);
+}
+
+// The list rules over lines a test holds, through an index made from them.
+inline enocean::ListUpdate AnnouncementListUpdate(const std::vector<std::string>& lines,
+                                                  const std::string& idText)
+{
+    enocean::KnownIdIndex index;
+    index.Assign(lines);
+    return enocean::AnnouncementListUpdate(index, idText);
+}
+
+inline enocean::ListUpdate ButtonListUpdate(const std::vector<std::string>& lines,
+                                            const enocean::RadioTelegram& telegram)
+{
+    enocean::KnownIdIndex index(enocean::ButtonIdTextLength);
+    index.Assign(lines);
+    return enocean::ButtonListUpdate(index, telegram);
 }
 
 } // namespace esp3test
