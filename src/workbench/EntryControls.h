@@ -51,16 +51,10 @@ inline const char* FirstUnchosen(std::initializer_list<std::pair<const QComboBox
     return nullptr;
 }
 
-// The selected controller: the ID field's number, 0 when there is none.
-inline uint32_t RemoteDestination(const TFormMain& form)
-{
-    return static_cast<uint32_t>(platform::StrToIntDef(platform::FromQ(form.EditCurrentRemoteId->text()), 0));
-}
-
 // A configuration message to the selected controller; nothing is awaited.
 inline void SendConfigMessage(TFormMain& form, const dali::RadioPayload& payload)
 {
-    form.SendRadioTelegram(static_cast<uint8_t>(payload.size()), payload.data(), RemoteDestination(form));
+    form.SendRadioTelegram(static_cast<uint8_t>(payload.size()), payload.data(), form.CurrentRemoteId());
 }
 
 } // namespace workbench::entries

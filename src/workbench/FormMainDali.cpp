@@ -62,8 +62,7 @@ void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
     App().ProcessMessages();
 
     const dali::RadioPayload payload = dali::DaliCommandMessage(frame);
-    const auto destination =
-        static_cast<uint32_t>(platform::StrToIntDef(platform::FromQ(EditCurrentRemoteId->text()), 0));
+    const uint32_t destination = CurrentRemoteId();
     if (destination == 0) {
         StatusBar1->SetPanelText(2, dali::DaliNoRemoteText);
         return;

@@ -102,6 +102,11 @@ void SettingEnter(TFormMain& form, size_t k, int key)
 
 // --- the controller ---
 
+uint32_t TFormMain::CurrentRemoteId() const
+{
+    return static_cast<uint32_t>(platform::StrToIntDef(platform::FromQ(EditCurrentRemoteId->text()), 0));
+}
+
 void TFormMain::ListBoxKnownRemotesClick(QObject*)
 {
     const int row = ListBoxKnownRemotes->currentRow();

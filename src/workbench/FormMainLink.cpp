@@ -231,9 +231,8 @@ void TFormMain::ProcessReceivedPacket()
 
 void TFormMain::HandleRadioTelegram(const enocean::PacketInfo& packet)
 {
-    const uint32_t selected =
-        static_cast<uint32_t>(platform::StrToIntDef(platform::FromQ(EditCurrentRemoteId->text()), 0));
-    const enocean::RadioTelegram telegram = enocean::ClassifyRadioTelegram(RxBuffer, packet, StickOwnId, selected);
+    const enocean::RadioTelegram telegram =
+        enocean::ClassifyRadioTelegram(RxBuffer, packet, StickOwnId, CurrentRemoteId());
     if (telegram.controllerSignal) ProgressBar2->setValue(*telegram.controllerSignal);
     if (telegram.buttonSignal) ProgressBar3->setValue(*telegram.buttonSignal);
 

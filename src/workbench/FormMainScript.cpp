@@ -226,7 +226,7 @@ namespace {
 
 bool ControllerSelected(const TFormMain& form)
 {
-    return platform::StrToIntDef(platform::FromQ(form.EditCurrentRemoteId->text()), 0) != 0;
+    return form.CurrentRemoteId() != 0;
 }
 
 platform::MsgResult AskForReset(const char* question)

@@ -20,7 +20,6 @@
 #include <thread>
 
 using workbench::NumberedSection;
-using workbench::entries::RemoteDestination;
 using workbench::entries::SelectItem;
 using workbench::entries::SendConfigMessage;
 
@@ -123,7 +122,7 @@ void TFormMain::ResetEnOceanconfiguration1Click(QObject*)
         App().ShowMessage("Port closed, nothing was reset");
         return;
     }
-    if (RemoteDestination(*this) == 0) {
+    if (CurrentRemoteId() == 0) {
         App().ShowMessage("no Remote selected");
         return;
     }

@@ -307,6 +307,8 @@ public:
 
     bool PortOpen() const { return PortHandle.IsOpen(); }
     uint32_t OwnId() const { return StickOwnId; }
+    // The selected controller: the ID field's number, read afresh; 0 is none.
+    uint32_t CurrentRemoteId() const;
     bool BaseIdChangeAwaited() const { return BaseIdChangePending != 0; }
 
     // The configuration model (read by tests and the script host).
