@@ -67,7 +67,13 @@ QStringList ScriptLines(const std::string& text)
 
 class FormMainScriptServices : public script::ScriptServices {
   public:
-    explicit FormMainScriptServices(TFormMain& form) : form_(form) {}
+    explicit FormMainScriptServices(TFormMain& form) : form_(form)
+    {
+        // A line skipped for being too soon is drawn once its time has come,
+        // so a long Sleep or a command's wait shows its own line.
+        lineTimer_.setSingleShot(true);
+        QObject::connect(&lineTimer_, &QTimer::timeout, [this] { FlushLine(); });
+    }
 
     script::DaliAnswer SendDali(const std::string& cmd, int32_t data, char mode, int32_t addr) override
     {
@@ -120,12 +126,17 @@ class FormMainScriptServices : public script::ScriptServices {
         locals_ = locals;
         linePending_ = true;
         if (!FormDebugWindow->isVisible()) return;
-        if (lineShown_.isValid() && lineShown_.elapsed() < kLineViewIntervalMs) return;
+        if (lineShown_.isValid() && lineShown_.elapsed() < kLineViewIntervalMs) {
+            if (!lineTimer_.isActive())
+                lineTimer_.start(static_cast<int>(kLineViewIntervalMs - lineShown_.elapsed()));
+            return;
+        }
         FlushLine();
     }
 
     void FlushLine()
     {
+        lineTimer_.stop();
         if (!linePending_) return;
         linePending_ = false;
         lineShown_.start();
@@ -153,6 +164,7 @@ class FormMainScriptServices : public script::ScriptServices {
     std::vector<script::LocalValue> locals_;
     bool linePending_ = false;
     QElapsedTimer lineShown_;
+    QTimer lineTimer_;
 };
 
 void TFormMain::RunScript(int id)

@@ -318,6 +318,20 @@ TEST_F(Scripts, TheRunnerShowsTheScriptItsLineAndItsErrors)
     EXPECT_EQ(main->ProgressBar1->value(), 0);
 }
 
+TEST_F(Scripts, TheLineViewShowsTheLineThatWaits)
+{
+    // The two lines come within a few milliseconds: the second is drawn only
+    // after the view's interval, while its Sleep runs.
+    scripts.AddText(1003, "local a = 1\r\nSleep(1000)\r\n");
+    scripts.Install();
+    debug->show();
+    QStringList during;
+    QTimer::singleShot(600, main, [&] { during = Lines(debug->ListBoxScriptDebugOut); });
+    main->SpeedButton1->click();
+    ASSERT_FALSE(during.isEmpty());
+    EXPECT_EQ(during.first(), "Line: 1");
+}
+
 TEST_F(Scripts, ABrokenOrMissingResourceRunsNothing)
 {
     scripts.Add(1003, {0x78, 0xDA, 0x01, 0x02, 0x03});
