@@ -129,11 +129,16 @@ void TFormMain::ButtonTestButtonfunktionClick(QObject*)
     TransmitDaliFrame(frame, 1);
 }
 
-void TFormMain::ToolButton7Click(QObject*)
+void TFormMain::PlayResetSequence(std::span<const dali::DaliResetStep> steps)
 {
-    for (const dali::DaliResetStep& step : dali::DaliDeviceResetSequence()) {
+    for (const dali::DaliResetStep& step : steps) {
         SendDaliCommand(step.cmd, step.data, dali::DaliResetMode, dali::DaliResetAddr, dali::DaliResetFlag);
         // A fixed pause that deliberately does not pump messages.
         if (step.pauseAfter.count() > 0) std::this_thread::sleep_for(step.pauseAfter);
     }
+}
+
+void TFormMain::ToolButton7Click(QObject*)
+{
+    PlayResetSequence(dali::DaliDeviceResetSequence());
 }

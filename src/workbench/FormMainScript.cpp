@@ -277,12 +277,7 @@ void TFormMain::SpeedButton4Click(QObject*)
         AskForReset("Do you want to reset all DALI-Sensor Addresses (faster and recommended) ?");
     if (answer == platform::MsgResult::Cancel) return;
     if (answer == platform::MsgResult::Yes) {
-        for (const dali::DaliResetStep& step : dali::DaliSensorResetSequence()) {
-            SendDaliCommand(step.cmd, step.data, dali::DaliResetMode, dali::DaliResetAddr,
-                            dali::DaliResetFlag);
-            // A fixed pause that deliberately does not pump messages.
-            if (step.pauseAfter.count() > 0) std::this_thread::sleep_for(step.pauseAfter);
-        }
+        PlayResetSequence(dali::DaliSensorResetSequence());
     }
     if (!ControllerSelected(*this)) {
         StatusBar1->SetPanelText(2, dali::DaliNoRemoteText);

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 
+using platform::App;
 using workbench::entries::ChosenText;
 using workbench::entries::SelectItem;
 using workbench::entries::SendConfigMessage;
@@ -43,8 +44,11 @@ void TFormMain::Button10Click(QObject*)
 {
     // Without a sensor the message would name slot 0xFF and the settings
     // would land on sensor 0.
-    if (ComboBoxSensor->currentIndex() < 0) {
-        platform::Application::Instance().ShowMessage("No sensor selected");
+    // Taken before the broadcast, whose wait may let a search empty the list.
+    const int slot = ComboBoxSensor->currentIndex();
+    const int address = SensorAddress(ComboBoxSensor);
+    if (slot < 0) {
+        App().ShowMessage("No sensor selected");
         return;
     }
     SendDaliCommand("COff", 0, 'b', 0, 0);
@@ -58,10 +62,10 @@ void TFormMain::Button10Click(QObject*)
     DaliFrameFromText(afterTimeAddress, afterTimeCommand, addressText,
                       ChosenText(ComboBoxActionAfterMovementTime));
     SendConfigMessage(*this, workbench::SensorConfigMessage(
-                                 ComboBoxSensor->currentIndex(), ComboBoxZeitSensor->currentIndex(),
+                                 slot, ComboBoxZeitSensor->currentIndex(),
                                  movementAddress, movementCommand, afterTimeAddress, afterTimeCommand));
 
-    const std::string section = workbench::NumberedSection("Sensor", SensorAddress(ComboBoxSensor));
+    const std::string section = workbench::NumberedSection("Sensor", address);
     Config->WriteInteger(section, "Time", ComboBoxZeitSensor->currentIndex());
     Config->WriteInteger(section, "Action1", ComboBoxActionOnMovement->currentIndex());
     Config->WriteInteger(section, "Action2", ComboBoxActionAfterMovementTime->currentIndex());

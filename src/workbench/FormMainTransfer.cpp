@@ -88,7 +88,9 @@ void TFormMain::ToolButton6Click(QObject*)
                        0, a);
     }
 
-    for (int e = 0; e < ButtonEntryCount; ++e) {
+    // The counts taken at the start bound the loops too: a preset run inside
+    // a wait must not run entries the progress formula does not count.
+    for (int e = 0; e < buttonEntries; ++e) {
         progress(64 + e);
         const std::string section = NumberedSection("Button", e);
         if (!Config->SectionExists(section)) continue;
@@ -97,7 +99,7 @@ void TFormMain::ToolButton6Click(QObject*)
         ButtonSendTasterClick(this);
     }
 
-    for (int e = 0; e < TimerEntryCount; ++e) {
+    for (int e = 0; e < timerEntries; ++e) {
         progress(64 + buttonEntries + e);
         const std::string section = NumberedSection("Timer", e);
         if (!Config->SectionExists(section)) continue;

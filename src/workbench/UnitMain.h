@@ -5,6 +5,7 @@
 
 #include "dali/DaliCatalogue.h"
 #include "dali/DaliFrame.h"
+#include "dali/ResetSequence.h"
 #include "link/PacketDecoder.h"
 #include "link/RadioTelegram.h"
 #include "link/RxRing.h"
@@ -328,6 +329,8 @@ protected:
 
 private:
     void CreateControls();
+    // Sends each step of a reset sequence with its blocking pause.
+    void PlayResetSequence(std::span<const dali::DaliResetStep> steps);
     void CreateMenu();
     void WireEvents();
 
