@@ -6,35 +6,13 @@
 #include "workbench/UnitMain.h"
 
 #include <QComboBox>
-#include <QLineEdit>
-#include <QStringList>
 
 #include <initializer_list>
 #include <string>
 #include <utility>
-#include <vector>
 
 // Kept in a namespace of their own: other panels may have helpers of the same name.
 namespace workbench::entries {
-
-// Selects item index from code, running no handler; an index outside the
-// items leaves the list without a selection.
-inline void SelectItem(QComboBox* list, int index)
-{
-    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
-}
-
-// Replaces the items in one go and selects `selected` (-1: none).
-inline void FillList(QComboBox* list, const std::vector<std::string>& items, int selected)
-{
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(items.size()));
-    for (const std::string& item : items)
-        texts.append(platform::ToQ(item));
-    list->clear();
-    list->addItems(texts);
-    SelectItem(list, selected);
-}
 
 // The text of the chosen item, empty with none chosen.
 inline std::string ChosenText(const QComboBox* list)

@@ -6,6 +6,7 @@
 
 #include "platform/core/TextConv.h"
 #include "platform/qt/Application.h"
+#include "platform/qt/ListControls.h"
 #include "platform/qt/Latin1.h"
 #include "workbench/core/ControllerEntries.h"
 
@@ -14,9 +15,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
-using workbench::entries::FillList;
+using platform::FillList;
+using platform::SelectItem;
 using workbench::entries::FirstUnchosen;
-using workbench::entries::SelectItem;
 using workbench::entries::SendConfigMessage;
 
 using platform::App;

@@ -236,9 +236,14 @@ void TFormMain::SpeedButton3Click(QObject*)
 
 namespace {
 
-bool ControllerSelected(const TFormMain& form)
+// Runs the search when a controller is selected; says so otherwise.
+void RunWithController(TFormMain& form, int scriptId)
 {
-    return form.CurrentRemoteId() != 0;
+    if (form.CurrentRemoteId() == 0) {
+        form.StatusBar1->SetPanelText(2, dali::DaliNoRemoteText);
+        return;
+    }
+    form.RunScript(scriptId);
 }
 
 platform::MsgResult AskForReset(const char* question)
@@ -255,20 +260,12 @@ void TFormMain::SpeedButton2Click(QObject*)
         AskForReset("Do you want to reset all DALI Addresses (faster and recommended) ?");
     if (answer == platform::MsgResult::Cancel) return;
     if (answer == platform::MsgResult::Yes) ToolButton7Click(this);
-    if (!ControllerSelected(*this)) {
-        StatusBar1->SetPanelText(2, dali::DaliNoRemoteText);
-        return;
-    }
-    RunScript(script::ScriptSearchNewDevices);
+    RunWithController(*this, script::ScriptSearchNewDevices);
 }
 
 void TFormMain::SpeedButton1Click(QObject*)
 {
-    if (!ControllerSelected(*this)) {
-        StatusBar1->SetPanelText(2, dali::DaliNoRemoteText);
-        return;
-    }
-    RunScript(script::ScriptSearchExistingDevices);
+    RunWithController(*this, script::ScriptSearchExistingDevices);
 }
 
 void TFormMain::SpeedButton4Click(QObject*)
@@ -276,23 +273,13 @@ void TFormMain::SpeedButton4Click(QObject*)
     const platform::MsgResult answer =
         AskForReset("Do you want to reset all DALI-Sensor Addresses (faster and recommended) ?");
     if (answer == platform::MsgResult::Cancel) return;
-    if (answer == platform::MsgResult::Yes) {
-        PlayResetSequence(dali::DaliSensorResetSequence());
-    }
-    if (!ControllerSelected(*this)) {
-        StatusBar1->SetPanelText(2, dali::DaliNoRemoteText);
-        return;
-    }
-    RunScript(script::ScriptSearchNewSensors);
+    if (answer == platform::MsgResult::Yes) PlayResetSequence(dali::DaliSensorResetSequence());
+    RunWithController(*this, script::ScriptSearchNewSensors);
 }
 
 void TFormMain::SpeedButton6Click(QObject*)
 {
     // Checked like the other searches: without a controller every query would
     // read as answered and record 64 phantom sensors.
-    if (!ControllerSelected(*this)) {
-        StatusBar1->SetPanelText(2, dali::DaliNoRemoteText);
-        return;
-    }
-    RunScript(script::ScriptSearchExistingSensors);
+    RunWithController(*this, script::ScriptSearchExistingSensors);
 }

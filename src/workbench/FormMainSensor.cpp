@@ -6,13 +6,14 @@
 
 #include "platform/core/TextConv.h"
 #include "platform/qt/Application.h"
+#include "platform/qt/ListControls.h"
 #include "workbench/core/ControllerEntries.h"
 
 #include <QComboBox>
 
 using platform::App;
+using platform::SelectItem;
 using workbench::entries::ChosenText;
-using workbench::entries::SelectItem;
 using workbench::entries::SendConfigMessage;
 
 namespace {

@@ -20,7 +20,7 @@
 #include <thread>
 
 using workbench::NumberedSection;
-using workbench::entries::SelectItem;
+using platform::SelectItem;
 using workbench::entries::SendConfigMessage;
 
 using platform::App;

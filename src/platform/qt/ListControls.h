@@ -3,8 +3,14 @@
 // selection is the user's and code leaves it alone. Qt would select the first
 // item added to an empty list and a neighbour of a deleted selected item.
 
+#include "platform/qt/Latin1.h"
+
 #include <QComboBox>
 #include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -13,6 +19,26 @@ inline void AppendItem(QComboBox* list, const QString& text)
     const int selected = list->currentIndex();
     list->addItem(text);
     if (selected < 0) list->setCurrentIndex(-1);
+}
+
+// Selects item index from code, running no handler; an index outside the
+// items leaves the list without a selection.
+inline void SelectItem(QComboBox* list, int index)
+{
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+// Replaces the items in one go and selects `selected` (-1: none); one insert,
+// so a long list costs one layout.
+inline void FillList(QComboBox* list, const std::vector<std::string>& items, int selected)
+{
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(items.size()));
+    for (const std::string& item : items)
+        texts.append(ToQ(item));
+    list->clear();
+    list->addItems(texts);
+    SelectItem(list, selected);
 }
 
 // Deleting the selected item leaves no selection; others keep theirs.
