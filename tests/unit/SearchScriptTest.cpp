@@ -123,7 +123,11 @@ TEST(SearchNewDevices, SixtySixDevicesFillEveryAddressOnce)
     for (int a = 0; a < 64; ++a)
         EXPECT_EQ(h.Present("Device", a), "1") << a;
     EXPECT_EQ(h.devices.size(), 64u);
-    EXPECT_TRUE(h.boxes.empty());
+    // Each pass ends on the same two lines for the devices left over.
+    const int problems = h.LogLinesWith("Too many devices on DALI bus (P1)") +
+                         h.LogLinesWith("Luminaire Search Error, no free adress or other error");
+    EXPECT_EQ(h.boxes, Strings{script::ProblemSummaryText(
+                           problems, "Luminaire Search Error, no free adress or other error")});
     EXPECT_TRUE(h.badCalls.empty());
 }
 
@@ -181,7 +185,8 @@ TEST(SearchNewDevices, ADeviceAtRandomAddressFFFFFFWaitsForTheNextPass)
     EXPECT_EQ(h.LogLinesWith("Luminaire Search Error, random address FFFFFF"), 1);
     EXPECT_EQ(h.LogLinesWith("There is a device without an adresses"), 1);
     EXPECT_TRUE(h.badCalls.empty());
-    EXPECT_TRUE(h.boxes.empty());
+    EXPECT_EQ(h.boxes,
+              Strings{"Search finished with 1 problem(s). Last: Luminaire Search Error, random address FFFFFF"});
 }
 
 TEST(SearchNewDevices, ADeviceThatKeepsNoAddressInTheDuplicateSearchIsWithdrawn)
@@ -199,10 +204,11 @@ TEST(SearchNewDevices, ADeviceThatKeepsNoAddressInTheDuplicateSearchIsWithdrawn)
     EXPECT_EQ(h.LogLinesWith("Too many devices"), 0);
     // It took no address but 0 in the table, not all of them.
     EXPECT_EQ(h.devices, (Strings{"3"}));
-    EXPECT_TRUE(h.boxes.empty());
+    EXPECT_EQ(h.boxes, Strings{"Search finished with 1 problem(s). Last: Device is not responding on new "
+                               "adress (DoppFirst0)"});
 }
 
-TEST(SearchNewDevices, ADeviceLostRightAfterProgrammingEndsThePassAndFreesItsAddress)
+TEST(SearchNewDevices, ADeviceLostRightAfterProgrammingEndsThePassAndKeepsItsAddress)
 {
     ScriptHarness h;
     for (uint32_t r : {0x100000u, 0x200000u, 0x300000u, 0x400000u, 0x500000u})
@@ -219,9 +225,10 @@ TEST(SearchNewDevices, ADeviceLostRightAfterProgrammingEndsThePassAndFreesItsAdd
     std::set<int> connected;
     for (const sim::DaliUnit& u : h.bus.gear)
         if (u.connected) connected.insert(u.shortAddress);
-    // The next pass finds address 2 free again and gives it out.
-    EXPECT_EQ(connected, (std::set<int>{0, 1, 2, 3}));
-    EXPECT_TRUE(h.boxes.empty());
+    // The next pass finds address 2 silent but gives it to nobody else: the lost unit holds it.
+    EXPECT_EQ(connected, (std::set<int>{0, 1, 3, 4}));
+    EXPECT_EQ(h.boxes, Strings{"Search finished with 2 problem(s). Last: Luminaire Search Error, no free adress "
+                               "or other error"});
 }
 
 TEST(SearchNewDevices, ADeviceThatAnswersNoQueryIsReportedOnce)
@@ -235,10 +242,11 @@ TEST(SearchNewDevices, ADeviceThatAnswersNoQueryIsReportedOnce)
     EXPECT_EQ(mute.shortAddress, 0);
     EXPECT_EQ(h.LogLinesWith("Device is not responding on new adress (Norm0)"), 1);
     EXPECT_EQ(h.LogLinesWith("There is a device without an adresses"), 1);
-    // The next pass sees address 0 silent and gives it to the other device as well.
-    EXPECT_EQ(h.bus.gear[0].shortAddress, 0);
-    EXPECT_EQ(h.devices, Strings{"0"});
-    EXPECT_TRUE(h.boxes.empty());
+    // The next pass sees address 0 silent but does not give it out twice.
+    EXPECT_EQ(h.bus.gear[0].shortAddress, 1);
+    EXPECT_EQ(h.devices, Strings{"1"});
+    EXPECT_EQ(h.boxes, Strings{"Search finished with 2 problem(s). Last: Luminaire Search Error, no free adress "
+                               "or other error"});
 }
 
 TEST(SearchNewDevices, ASilentControllerEndsTheRunAtTheFirstQuery)
@@ -306,7 +314,7 @@ TEST(SearchExistingDevices, RecordsWhichAddressesAnswer)
     EXPECT_EQ(h.devices, (Strings{"5", "0"}));
     for (int a = 0; a < 64; ++a)
         EXPECT_EQ(h.Present("Device", a), a == 0 || a == 5 ? "1" : "0") << a;
-    EXPECT_EQ(h.progress.size(), 64u);
+    ASSERT_EQ(h.progress.size(), 64u);
     EXPECT_EQ(h.progress[1], 1);
     EXPECT_EQ(h.progress.back(), 98);
     const Strings commands = h.Commands();
@@ -341,7 +349,9 @@ TEST(SearchExistingSensors, RecordsSensorsWithTheirTypesAndRetriesAnUnreadableTy
     EXPECT_EQ(h.LogLinesWith(" Sensor Typ Readout retry  0.0 / 3.0 auf addr 9"), 10);
     EXPECT_EQ(h.sleepMs, 10 * 333);
     EXPECT_EQ(h.Commands().back(), "CTerminate");
-    ExpectCleanRun(h);
+    EXPECT_EQ(h.boxes, Strings{"Search finished with 10 problem(s). Last:  Sensor Typ Readout retry  0.0 / 3.0 "
+                               "auf addr 9"});
+    EXPECT_TRUE(h.badCalls.empty());
 }
 
 } // namespace
