@@ -93,7 +93,10 @@ class FormMainScriptServices : public script::ScriptServices {
 
     void ShowMessage(const std::string& text) override { App().ShowMessage(text); }
 
-    void AddLogLine(int, const std::string& text) override { FormDebugWindow->AddCommunicationLine(text, false); }
+    void AddLogLine(int, const std::string& text) override
+    {
+        FormDebugWindow->AddCommunicationLine(text, false);
+    }
 
     void SleepSlice(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

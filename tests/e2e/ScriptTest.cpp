@@ -246,6 +246,48 @@ TEST_F(Scripts, AStickPulledDuringTheSensorSearchEndsTheRunWithItsOwnBoxAlone)
     PullTheStickDuringASearch(true);
 }
 
+TEST_F(Scripts, AQueryTheCommandLayerRefusesEndsTheRunWithItsOwnBox)
+{
+    // A refused command that expects no answer goes on; a refused query would
+    // read as "a device answered" and so ends the run.
+    scripts.AddText(1003, "SendDali('DAPC', 300, 's', 1, 0, 1)\r\n"
+                          "DefineBallast(1, 0, 4)\r\n"
+                          "local status = SendDali('QControlGear', 0, 's', 70, 0, 1)\r\n"
+                          "DefineBallast(1, 0, 5)\r\n");
+    scripts.Install();
+    main->SpeedButton1->click();
+    EXPECT_EQ(Boxes(), (Strings{"ERROR: data out of range", "ERROR: short or group address out of range"}));
+    for (const RecordedBox& box : dialogs.boxes)
+        EXPECT_EQ(box.caption, "Fehler");
+    EXPECT_EQ(PresentDevices(), (std::set<int>{4}));
+    EXPECT_TRUE(Commands().empty());
+    ExpectIdle();
+}
+
+TEST_F(Scripts, ARunThatLoggedProblemsEndsWithOneBoxNamingTheLast)
+{
+    scripts.AddText(1003, "AddLogg(400, 'first problem')\r\n"
+                          "AddLogg(300, 'a note')\r\n"
+                          "AddLogg(500, 'second problem')\r\n"
+                          "AddLogg(200, 'all well')\r\n");
+    // A break or an unanswered query shows its own box only.
+    scripts.AddText(1004, "AddLogg(500, 'a problem')\r\n"
+                          "SendDali('CQBallast', 0, 's', 3, 0, 1)\r\n");
+    scripts.Install();
+    main->SpeedButton1->click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Search finished with 2 problem(s). Last: second problem");
+    EXPECT_EQ(dialogs.boxes[0].caption, platform::Application::Instance().Title());
+    EXPECT_TRUE(Lines(debug->ListBoxEnOceanCommunication).contains("second problem"));
+    ExpectIdle();
+
+    installation.With([](sim::Model& model) { model.faults.dropAnswers = -1; });
+    main->SpeedButton6->click();
+    EXPECT_EQ(Boxes(), (Strings{"Search finished with 2 problem(s). Last: second problem",
+                                "No answer from the DALI controller"}));
+    ExpectIdle();
+}
+
 TEST_F(Scripts, ASilentControllerEndsTheSearchForExistingDevices)
 {
     main->ConfigModel()->WriteBool("Device2", "present", false);
