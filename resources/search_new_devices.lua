@@ -33,10 +33,17 @@ function GetAnzahlDaliGeraete()
   return summe
 end
 
+-- An address given out in this run is never given again: a device that took
+-- it and then fell silent still holds it, though the presence scan of the
+-- next pass finds the address free.
+function IstAdresseVergeben(adresse)
+  return daliAdressenTabelle[adresse + 1] == adresse
+end
+
 -- The lowest address the table shows as free; the bus is not asked.
 function GetFreieDaliAdresse()
   for adresse = 0, ANZAHL_KURZADRESSEN - 1 do
-    if IstDaliGeraetVorhanden(adresse) == 0 then
+    if IstDaliGeraetVorhanden(adresse) == 0 and not IstAdresseVergeben(adresse) then
       return adresse
     end
   end
@@ -125,10 +132,11 @@ function PogramiereGeraetAufNaechsteFreieAdresse()
   if not doppelteSucheStart then
     freieAdresse = -1
     for adresse = 0, ANZAHL_KURZADRESSEN - 1 do
-      if vorhandeneGeraeteTabelle[adresse + 1] == 0 then
+      if not IstAdresseVergeben(adresse) and vorhandeneGeraeteTabelle[adresse + 1] == 0 then
         local status = SendDali("QControlGear", 0, "s", adresse, masterNr, 4)
         if status == 3 then
           freieAdresse = adresse
+          daliAdressenTabelle[adresse + 1] = adresse
           vorhandeneGeraeteTabelle[adresse + 1] = 1
           break
         end
@@ -185,6 +193,7 @@ function PogramiereGeraetAufNaechsteFreieAdresse()
         AddLogg(400, "Device is not responding on new adress (DoppFirst" .. freieAdresse .. ")")
         SendDali("Withdraw", 0, "b", 0, masterNr, 1)
       end
+      daliAdressenTabelle[freieAdresse + 1] = freieAdresse
       vorhandeneGeraeteTabelle[freieAdresse + 1] = 1
     end
   end
@@ -310,6 +319,7 @@ gefunden = 0
 Progress(0)
 ANZAHL_KURZADRESSEN = 64
 geraeteAufSelberAdresse = 0
+daliAdressenTabelle = {}
 vorhandeneGeraeteTabelle = {}
 doppelteAdresseGesehen = false
 

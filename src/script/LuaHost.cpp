@@ -24,8 +24,12 @@ double MsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// What a host function's body asks its entry to do after it has returned.
+// What a host function's body asks its entry to do after it has returned:
+// raise the pending error, end the run on an unanswered query, or end it on a
+// failure the user has been shown already.
 constexpr int kRaisePending = -1;
+constexpr int kRaiseNoAnswer = -2;
+constexpr int kRaiseAlreadyReported = -3;
 
 // Sleep waits in slices so the window stays responsive in between.
 constexpr int32_t kSleepSlice = 333;
@@ -92,10 +96,16 @@ int SendDaliBody(lua_State* L, LuaHost& host)
     }
     ++host.Stats().sendDaliCalls;
     const DaliAnswer answer = host.Services().SendDali(cmd, data, mode[0], address);
+    // The stick is gone and the user has been told: every further command
+    // would go unsent, so the run ends without a second box.
+    if (answer.portLost) return kRaiseAlreadyReported;
+    // A query the command layer refused was never asked; its status 0 would
+    // read as "a device answered". Its box has said why.
+    if (answer.answerExpected && answer.refused) return kRaiseAlreadyReported;
     // A query with no answer taken means the controller is silent, the port is
     // closed or the program is ending; reading it as "a device answered" would
     // record phantom devices, so the script ends here.
-    if (answer.answerExpected && answer.status == 0) return kRaisePending;
+    if (answer.answerExpected && answer.status == 0) return kRaiseNoAnswer;
     lua_pushnumber(L, answer.status);
     lua_pushnumber(L, answer.value);
     return 2;
@@ -103,8 +113,10 @@ int SendDaliBody(lua_State* L, LuaHost& host)
 
 int AddLoggBody(lua_State* L, LuaHost& host)
 {
-    ReadInt(L, ParamIndex(L, 2, 1)); // every level is treated alike
-    host.Services().AddLogLine(ReadText(L, ParamIndex(L, 2, 2)));
+    const int32_t level = ReadInt(L, ParamIndex(L, 2, 1));
+    const std::string text = ReadText(L, ParamIndex(L, 2, 2));
+    host.NoteLogLine(level, text);
+    host.Services().AddLogLine(level, text);
     lua_pushnumber(L, 0);
     return 1;
 }
@@ -147,10 +159,9 @@ int ProgressBody(lua_State* L, LuaHost& host)
 
 // Reaches the host's private error slot for the entry functions.
 struct HostAccess {
-    static void SetPending(LuaHost& host, const char* text, bool noAnswer)
+    static void SetPending(LuaHost& host, const char* text)
     {
         std::snprintf(host.pendingError_, sizeof host.pendingError_, "%s", text);
-        if (noAnswer) host.noAnswer_ = true;
     }
     static const char* Pending(LuaHost& host) { return host.pendingError_; }
 
@@ -160,12 +171,21 @@ struct HostAccess {
         LuaHost& host = LuaHost::Of(L);
         try {
             const int results = Body(L, host);
-            if (results == kRaisePending) SetPending(host, NoAnswerText, true);
+            if (results == kRaiseNoAnswer) {
+                host.noAnswer_ = true;
+                SetPending(host, NoAnswerText);
+                return kRaisePending;
+            }
+            if (results == kRaiseAlreadyReported) {
+                host.alreadyReported_ = true;
+                SetPending(host, AlreadyReportedText);
+                return kRaisePending;
+            }
             return results;
         } catch (const std::exception& e) {
-            SetPending(host, e.what(), false);
+            SetPending(host, e.what());
         } catch (...) {
-            SetPending(host, "unknown error", false);
+            SetPending(host, "unknown error");
         }
         return kRaisePending;
     }
@@ -209,9 +229,9 @@ struct HostAccess {
             services.ShowLine(ar->currentline - 1, locals);
             return HookResult::Go;
         } catch (const std::exception& e) {
-            SetPending(host, e.what(), false);
+            SetPending(host, e.what());
         } catch (...) {
-            SetPending(host, "unknown error", false);
+            SetPending(host, "unknown error");
         }
         return HookResult::Error;
     }
@@ -275,6 +295,9 @@ lua_State* LuaHost::Open()
 {
     Close();
     noAnswer_ = false;
+    alreadyReported_ = false;
+    problems_ = 0;
+    lastProblem_.clear();
     stats_ = RunStats{};
     pendingError_[0] = '\0';
     state_ = luaL_newstate();
@@ -318,7 +341,33 @@ void LuaHost::ReportLuaError(int status)
     lua_pop(state_, 1);
     // The program is ending: its own closing is no news to the user.
     if (noAnswer_ && services_.Terminating()) return;
+    // One fault, one box: its own has been shown.
+    if (alreadyReported_) return;
     services_.ShowMessage(text);
+}
+
+void LuaHost::NoteLogLine(int level, const std::string& text)
+{
+    if (level < ProblemLevel) return;
+    ++problems_;
+    lastProblem_ = text;
+}
+
+void LuaHost::ReportRunEnd(int status)
+{
+    if (status != LUA_OK) {
+        ReportLuaError(status);
+        return;
+    }
+    // The scripts report only through log lines in the traffic list, which
+    // the user may never look at.
+    if (problems_ == 0 || services_.Terminating()) return;
+    services_.ShowMessage(ProblemSummaryText(problems_, lastProblem_));
+}
+
+std::string ProblemSummaryText(int count, const std::string& last)
+{
+    return "Search finished with " + std::to_string(count) + " problem(s). Last: " + last;
 }
 
 void LuaHost::Close()

@@ -29,6 +29,14 @@ inline constexpr int ScriptSearchExistingSensors = 1004;
 // The text a query ends the script with when no answer was taken.
 inline constexpr const char* NoAnswerText = "No answer from the DALI controller";
 inline constexpr const char* BreakText = "Break by user";
+// Ends a run whose cause the user has been shown already; never shown itself.
+inline constexpr const char* AlreadyReportedText = "The command could not be sent";
+
+// Log lines from this level on report a problem; the run ends with a summary of them.
+inline constexpr int ProblemLevel = 400;
+
+// "Search finished with <count> problem(s). Last: <last>"
+std::string ProblemSummaryText(int count, const std::string& last);
 
 enum class ItemList { Devices, Sensors };
 
@@ -36,6 +44,8 @@ struct DaliAnswer {
     int status = 0;
     int value = 0;
     bool answerExpected = false; // the command is a query
+    bool refused = false;        // no frame was built; the command layer has said why
+    bool portLost = false;       // a failure closed the port while it was sent, and was reported
 };
 
 struct LocalValue {
@@ -50,8 +60,8 @@ class ScriptServices {
     // One catalogue command through the command layer; mode is 's', 'g' or 'b'.
     virtual DaliAnswer SendDali(const std::string& cmd, int32_t data, char mode, int32_t addr) = 0;
     virtual void ShowMessage(const std::string& text) = 0;
-    // A line at the end of the traffic list.
-    virtual void AddLogLine(const std::string& text) = 0;
+    // A line at the end of the traffic list; the level is the script's own.
+    virtual void AddLogLine(int level, const std::string& text) = 0;
     // Blocks for ms milliseconds without pumping messages.
     virtual void SleepSlice(int ms) = 0;
     virtual void ProcessMessages() = 0;
@@ -97,14 +107,22 @@ class LuaHost {
     // Runs the loaded chunk to its end; returns the Lua status.
     int Run();
     // Shows the error on the top of the stack for a status other than 0 and
-    // pops it. The no-answer error is not shown while the program terminates.
+    // pops it. The no-answer error is not shown while the program terminates,
+    // nor an error whose cause has been shown already.
     void ReportLuaError(int status);
+    // The end of a run: its error, or else the summary of the problems it
+    // logged, if any.
+    void ReportRunEnd(int status);
     void Close();
 
     lua_State* State() const { return state_; }
     ScriptServices& Services() { return services_; }
     // The run ended because a query went unanswered.
     bool EndedWithoutAnswer() const { return noAnswer_; }
+    // Counts a log line of ProblemLevel or above for the run's summary.
+    void NoteLogLine(int level, const std::string& text);
+    // Log lines of ProblemLevel and above in this run.
+    int Problems() const { return problems_; }
     const RunStats& Stats() const { return stats_; }
     RunStats& Stats() { return stats_; }
 
@@ -116,6 +134,9 @@ class LuaHost {
     ScriptServices& services_;
     lua_State* state_ = nullptr;
     bool noAnswer_ = false;
+    bool alreadyReported_ = false;
+    int problems_ = 0;
+    std::string lastProblem_;
     RunStats stats_;
     // The text of an error raised at a host function's boundary; kept here so
     // the raising frame holds no C++ object.

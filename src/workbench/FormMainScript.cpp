@@ -77,14 +77,26 @@ class FormMainScriptServices : public script::ScriptServices {
 
     script::DaliAnswer SendDali(const std::string& cmd, int32_t data, char mode, int32_t addr) override
     {
+        const bool wasOpen = form_.PortOpen();
         const dali::DaliSendFrame frame = form_.SendDaliCommand(cmd, data, mode, addr, 1);
+        script::DaliAnswer answer;
+        answer.status = frame.AnswerStatus;
+        answer.value = frame.AnswerValue;
+        answer.answerExpected = frame.AnswerTime > 0;
         // A refused frame was never sent; the command layer has said why.
-        return {frame.AnswerStatus, frame.AnswerValue, frame.AnswerTime > 0 && !frame.FrameBytes.empty()};
+        answer.refused = frame.FrameBytes.empty();
+        // Closed during the send: by a failed read or write, which shows its
+        // own box, or by the user's own hand.
+        answer.portLost = wasOpen && !form_.PortOpen();
+        return answer;
     }
 
     void ShowMessage(const std::string& text) override { App().ShowMessage(text); }
 
-    void AddLogLine(const std::string& text) override { FormDebugWindow->AddCommunicationLine(text, false); }
+    void AddLogLine(int, const std::string& text) override
+    {
+        FormDebugWindow->AddCommunicationLine(text, false);
+    }
 
     void SleepSlice(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -220,7 +232,7 @@ void TFormMain::RunScript(int id)
         status = host.Run();
         services.FlushLine();
     }
-    if (loaded) host.ReportLuaError(status);
+    if (loaded) host.ReportRunEnd(status);
     FormDebugWindow->ListBoxScript->insertItem(0, NowText() + QStringLiteral(" EOF "));
     LastScriptRun = host.Stats();
     host.Close();

@@ -111,6 +111,8 @@ class Scripts : public SimTest {
         EXPECT_FALSE(main->ScriptRunning());
     }
 
+    void PullTheStickDuringASearch(bool sensors);
+
     TestScripts scripts;
 };
 
@@ -188,11 +190,19 @@ TEST_F(Scripts, TenNewDevicesAfterAResetGetAddressesInTheOrderOfTheirRandomAddre
     ExpectIdle();
 }
 
-TEST_F(Scripts, AStickThatVanishesMidSearchEndsTheRunWithOneBox)
+// The stick is pulled in the middle of a new-device or new-sensor search: the
+// failed write's box is the only one after the question, and nothing that was
+// not really programmed is recorded.
+void Scripts::PullTheStickDuringASearch(bool sensors)
 {
     Bus([&](sim::DaliBus& bus) {
-        for (uint32_t r : {0x300000u, 0x100000u, 0x200000u})
-            bus.AddGear().nextRandom = {r};
+        for (uint32_t r : {0x300000u, 0x100000u, 0x200000u}) {
+            if (sensors) {
+                bus.AddSensor(sim::kNoShortAddress, 0xFFFFFF, 4).nextRandom = {r};
+            } else {
+                bus.AddGear().nextRandom = {r};
+            }
+        }
         return 0;
     });
     installation.With([](sim::Model& model) {
@@ -203,20 +213,78 @@ TEST_F(Scripts, AStickThatVanishesMidSearchEndsTheRunWithOneBox)
             };
     });
     dialogs.answers = {MsgResult::No};
-    main->SpeedButton2->click();
+    (sensors ? main->SpeedButton4 : main->SpeedButton2)->click();
 
-    const Strings boxes = Boxes();
-    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "No answer from the DALI controller"), 1);
+    ASSERT_EQ(dialogs.boxes.size(), 2u) << Boxes().back();
+    EXPECT_EQ(dialogs.boxes[1].caption, "Fehler");
+    EXPECT_EQ(dialogs.boxes[1].icon, platform::MsgIcon::Error);
     EXPECT_FALSE(main->PortOpen());
-    // Only addresses a device really took are recorded present.
+    // Only addresses a unit really took are recorded present.
+    const char* section = sensors ? "Sensor" : "Device";
     std::set<int> taken;
     Bus([&](sim::DaliBus& bus) {
-        for (const sim::DaliUnit& u : bus.gear)
+        for (const sim::DaliUnit& u : sensors ? bus.sensors : bus.gear)
             if (u.shortAddress != sim::kNoShortAddress) taken.insert(u.shortAddress);
         return 0;
     });
-    EXPECT_EQ(PresentDevices(), taken);
+    std::set<int> present;
+    for (int a = 0; a < 64; ++a)
+        if (main->ConfigModel()->ReadString(section + std::to_string(a), "present", "") == "1")
+            present.insert(a);
+    EXPECT_EQ(present, taken);
     EXPECT_LE(taken.size(), 1u);
+    ExpectIdle();
+}
+
+TEST_F(Scripts, AStickPulledDuringTheDeviceSearchEndsTheRunWithItsOwnBoxAlone)
+{
+    PullTheStickDuringASearch(false);
+}
+
+TEST_F(Scripts, AStickPulledDuringTheSensorSearchEndsTheRunWithItsOwnBoxAlone)
+{
+    PullTheStickDuringASearch(true);
+}
+
+TEST_F(Scripts, AQueryTheCommandLayerRefusesEndsTheRunWithItsOwnBox)
+{
+    // A refused command that expects no answer goes on; a refused query would
+    // read as "a device answered" and so ends the run.
+    scripts.AddText(1003, "SendDali('DAPC', 300, 's', 1, 0, 1)\r\n"
+                          "DefineBallast(1, 0, 4)\r\n"
+                          "local status = SendDali('QControlGear', 0, 's', 70, 0, 1)\r\n"
+                          "DefineBallast(1, 0, 5)\r\n");
+    scripts.Install();
+    main->SpeedButton1->click();
+    EXPECT_EQ(Boxes(), (Strings{"ERROR: data out of range", "ERROR: short or group address out of range"}));
+    for (const RecordedBox& box : dialogs.boxes)
+        EXPECT_EQ(box.caption, "Fehler");
+    EXPECT_EQ(PresentDevices(), (std::set<int>{4}));
+    EXPECT_TRUE(Commands().empty());
+    ExpectIdle();
+}
+
+TEST_F(Scripts, ARunThatLoggedProblemsEndsWithOneBoxNamingTheLast)
+{
+    scripts.AddText(1003, "AddLogg(400, 'first problem')\r\n"
+                          "AddLogg(300, 'a note')\r\n"
+                          "AddLogg(500, 'second problem')\r\n"
+                          "AddLogg(200, 'all well')\r\n");
+    // A break or an unanswered query shows its own box only.
+    scripts.AddText(1004, "AddLogg(500, 'a problem')\r\n"
+                          "SendDali('CQBallast', 0, 's', 3, 0, 1)\r\n");
+    scripts.Install();
+    main->SpeedButton1->click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Search finished with 2 problem(s). Last: second problem");
+    EXPECT_EQ(dialogs.boxes[0].caption, platform::Application::Instance().Title());
+    EXPECT_TRUE(Lines(debug->ListBoxEnOceanCommunication).contains("second problem"));
+    ExpectIdle();
+
+    installation.With([](sim::Model& model) { model.faults.dropAnswers = -1; });
+    main->SpeedButton6->click();
+    EXPECT_EQ(Boxes(), (Strings{"Search finished with 2 problem(s). Last: second problem",
+                                "No answer from the DALI controller"}));
     ExpectIdle();
 }
 

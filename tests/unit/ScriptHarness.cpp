@@ -32,7 +32,7 @@ void ScriptHarness::RunText(const std::string& text)
     host.Open();
     int status = host.Load(text);
     if (status == 0) status = host.Run();
-    host.ReportLuaError(status);
+    host.ReportRunEnd(status);
     host.Close();
 }
 
@@ -45,13 +45,18 @@ script::DaliAnswer ScriptHarness::SendDali(const std::string& cmd, int32_t data,
     if (f.Cmd.empty() || dataOff || addressOff)
         badCalls.push_back(cmd + " " + std::to_string(data) + " " + mode + " " + std::to_string(addr));
     dali::DaliFrameBuild build = dali::BuildDaliFrame(f, data, mode, addr);
+    dali::DaliSendFrame& frame = build.frame;
+    const bool query = frame.AnswerTime > 0;
     if (build.error) {
         boxes.push_back(build.error->text);
-        return {};
+        return {0, 0, query, true};
     }
-    dali::DaliSendFrame& frame = build.frame;
-    const bool query = frame.AnswerTime > 0 && !frame.FrameBytes.empty();
     if (portClosed || terminating) return {0, 0, query};
+    if (sendDaliCalls == stickPulledAtCall) {
+        boxes.push_back(kStickPulledText);
+        portClosed = true;
+        return {0, 0, query, false, true};
+    }
     clockMs += commandMs;
     const dali::RadioPayload payload = dali::DaliCommandMessage(frame);
     const auto answer = controller.Receive(payload, clockMs);

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// The box of the failed write when the stick is pulled.
+inline constexpr const char* kStickPulledText = "failed with error 5: Input/output error\n";
+
 class ScriptHarness : public script::ScriptServices {
   public:
     ScriptHarness();
@@ -32,12 +35,16 @@ class ScriptHarness : public script::ScriptServices {
     sim::DaliBus& bus = controller.bus;
     bool silent = false;     // the controller never answers
     bool portClosed = false; // nothing is sent
+    // The stick is pulled while the SendDali call with this number (from 1) is sent: the failed
+    // write shows its box and closes the port.
+    int stickPulledAtCall = 0;
 
     // --- what the window would show ---
     platform::IniDocument model;
     std::vector<std::string> devices;
     std::vector<std::string> sensors;
     std::vector<std::string> log;
+    std::vector<int> logLevels; // beside log
     std::vector<std::string> boxes;
     std::vector<int> progress;
     int lastLine = -1;
@@ -62,7 +69,11 @@ class ScriptHarness : public script::ScriptServices {
     // --- services ---
     script::DaliAnswer SendDali(const std::string& cmd, int32_t data, char mode, int32_t addr) override;
     void ShowMessage(const std::string& text) override { boxes.push_back(text); }
-    void AddLogLine(const std::string& text) override { log.push_back(text); }
+    void AddLogLine(int level, const std::string& text) override
+    {
+        log.push_back(text);
+        logLevels.push_back(level);
+    }
     void SleepSlice(int ms) override;
     void ProcessMessages() override;
     bool BreakRequested() override { return breakRequested; }

@@ -144,12 +144,15 @@ TEST(ScriptHost, AnUnansweredQueryEndsTheScript)
                        "DefineBallast(1, 0, 6)\n";
     struct Case {
         bool silent, portClosed, terminating;
+        int stickPulledAtCall;
         Strings boxes;
     };
     const Case cases[] = {
-        {true, false, false, {"No answer from the DALI controller"}},
-        {false, true, false, {"No answer from the DALI controller"}},
-        {false, false, true, {}}, // the program is ending: nothing to tell
+        {true, false, false, 0, {"No answer from the DALI controller"}},
+        {false, true, false, 0, {"No answer from the DALI controller"}},
+        {false, false, true, 0, {}}, // the program is ending: nothing to tell
+        // The failed write has said what went wrong; the controller is not blamed as well.
+        {false, false, false, 2, {kStickPulledText}},
     };
     for (const Case& c : cases) {
         ScriptHarness h;
@@ -157,6 +160,7 @@ TEST(ScriptHost, AnUnansweredQueryEndsTheScript)
         h.silent = c.silent;
         h.portClosed = c.portClosed;
         h.terminating = c.terminating;
+        h.stickPulledAtCall = c.stickPulledAtCall;
         h.RunText(text);
         EXPECT_EQ(h.boxes, c.boxes);
         EXPECT_EQ(h.log, (Strings{"0.0"}));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -123,7 +124,11 @@ TEST(SearchNewDevices, SixtySixDevicesFillEveryAddressOnce)
     for (int a = 0; a < 64; ++a)
         EXPECT_EQ(h.Present("Device", a), "1") << a;
     EXPECT_EQ(h.devices.size(), 64u);
-    EXPECT_TRUE(h.boxes.empty());
+    // Each pass ends on the same two lines for the devices left over.
+    const int problems = h.LogLinesWith("Too many devices on DALI bus (P1)") +
+                         h.LogLinesWith("Luminaire Search Error, no free adress or other error");
+    EXPECT_EQ(h.boxes, Strings{script::ProblemSummaryText(
+                           problems, "Luminaire Search Error, no free adress or other error")});
     EXPECT_TRUE(h.badCalls.empty());
 }
 
@@ -181,7 +186,9 @@ TEST(SearchNewDevices, ADeviceAtRandomAddressFFFFFFWaitsForTheNextPass)
     EXPECT_EQ(h.LogLinesWith("Luminaire Search Error, random address FFFFFF"), 1);
     EXPECT_EQ(h.LogLinesWith("There is a device without an adresses"), 1);
     EXPECT_TRUE(h.badCalls.empty());
-    EXPECT_TRUE(h.boxes.empty());
+    EXPECT_EQ(
+        h.boxes,
+        Strings{"Search finished with 1 problem(s). Last: Luminaire Search Error, random address FFFFFF"});
 }
 
 TEST(SearchNewDevices, ADeviceThatKeepsNoAddressInTheDuplicateSearchIsWithdrawn)
@@ -199,10 +206,11 @@ TEST(SearchNewDevices, ADeviceThatKeepsNoAddressInTheDuplicateSearchIsWithdrawn)
     EXPECT_EQ(h.LogLinesWith("Too many devices"), 0);
     // It took no address but 0 in the table, not all of them.
     EXPECT_EQ(h.devices, (Strings{"3"}));
-    EXPECT_TRUE(h.boxes.empty());
+    EXPECT_EQ(h.boxes, Strings{"Search finished with 1 problem(s). Last: Device is not responding on new "
+                               "adress (DoppFirst0)"});
 }
 
-TEST(SearchNewDevices, ADeviceLostRightAfterProgrammingEndsThePassAndFreesItsAddress)
+TEST(SearchNewDevices, ADeviceLostRightAfterProgrammingEndsThePassAndKeepsItsAddress)
 {
     ScriptHarness h;
     for (uint32_t r : {0x100000u, 0x200000u, 0x300000u, 0x400000u, 0x500000u})
@@ -219,9 +227,11 @@ TEST(SearchNewDevices, ADeviceLostRightAfterProgrammingEndsThePassAndFreesItsAdd
     std::set<int> connected;
     for (const sim::DaliUnit& u : h.bus.gear)
         if (u.connected) connected.insert(u.shortAddress);
-    // The next pass finds address 2 free again and gives it out.
-    EXPECT_EQ(connected, (std::set<int>{0, 1, 2, 3}));
-    EXPECT_TRUE(h.boxes.empty());
+    // The next pass finds address 2 silent but gives it to nobody else: the lost unit holds it.
+    EXPECT_EQ(connected, (std::set<int>{0, 1, 3, 4}));
+    EXPECT_EQ(h.boxes,
+              Strings{"Search finished with 2 problem(s). Last: Luminaire Search Error, no free adress "
+                      "or other error"});
 }
 
 TEST(SearchNewDevices, ADeviceThatAnswersNoQueryIsReportedOnce)
@@ -235,10 +245,12 @@ TEST(SearchNewDevices, ADeviceThatAnswersNoQueryIsReportedOnce)
     EXPECT_EQ(mute.shortAddress, 0);
     EXPECT_EQ(h.LogLinesWith("Device is not responding on new adress (Norm0)"), 1);
     EXPECT_EQ(h.LogLinesWith("There is a device without an adresses"), 1);
-    // The next pass sees address 0 silent and gives it to the other device as well.
-    EXPECT_EQ(h.bus.gear[0].shortAddress, 0);
-    EXPECT_EQ(h.devices, Strings{"0"});
-    EXPECT_TRUE(h.boxes.empty());
+    // The next pass sees address 0 silent but does not give it out twice.
+    EXPECT_EQ(h.bus.gear[0].shortAddress, 1);
+    EXPECT_EQ(h.devices, Strings{"1"});
+    EXPECT_EQ(h.boxes,
+              Strings{"Search finished with 2 problem(s). Last: Luminaire Search Error, no free adress "
+                      "or other error"});
 }
 
 TEST(SearchNewDevices, ASilentControllerEndsTheRunAtTheFirstQuery)
@@ -306,7 +318,7 @@ TEST(SearchExistingDevices, RecordsWhichAddressesAnswer)
     EXPECT_EQ(h.devices, (Strings{"5", "0"}));
     for (int a = 0; a < 64; ++a)
         EXPECT_EQ(h.Present("Device", a), a == 0 || a == 5 ? "1" : "0") << a;
-    EXPECT_EQ(h.progress.size(), 64u);
+    ASSERT_EQ(h.progress.size(), 64u);
     EXPECT_EQ(h.progress[1], 1);
     EXPECT_EQ(h.progress.back(), 98);
     const Strings commands = h.Commands();
@@ -341,7 +353,677 @@ TEST(SearchExistingSensors, RecordsSensorsWithTheirTypesAndRetriesAnUnreadableTy
     EXPECT_EQ(h.LogLinesWith(" Sensor Typ Readout retry  0.0 / 3.0 auf addr 9"), 10);
     EXPECT_EQ(h.sleepMs, 10 * 333);
     EXPECT_EQ(h.Commands().back(), "CTerminate");
-    ExpectCleanRun(h);
+    EXPECT_EQ(h.boxes,
+              Strings{"Search finished with 10 problem(s). Last:  Sensor Typ Readout retry  0.0 / 3.0 "
+                      "auf addr 9"});
+    EXPECT_TRUE(h.badCalls.empty());
+}
+
+// --- The four scripts' figures over a few bus scenarios ---
+//
+// Every figure below is worked out from the scripts' specified steps, not taken from a run.
+//
+// The random addresses are chosen so the bisection is easy to follow by hand. A search from
+// FFFFFF (all three bytes last sent as FF) for the lowest random address R = 2^j - 1, 17 <= j <= 23,
+// asks 24 middles: 2^k - 1 for k = 23 down to j - 1, then R - 2^i for i = j - 2 down to 0. The
+// high byte changes on the first eight and on R - 2^15, the middle byte on R - 2^15 to R - 2^8
+// and on R - 2^7, the low byte on R - 2^7 to R - 1: H 9, M 9, L 8, Compare 24. The test at R - 1
+// repeats the last middle (Compare only); the address R itself changes L (L, Compare); after a
+// device is programmed the check at FFFFFF changes H alone (H, Compare). A search that ends on
+// FFFFFF asks FFFFFF - 2^i for i = 23 down to 0: the same 9, 9, 8 and 24. A search for R = 0
+// asks 2^k - 1 for k = 23 down to 1: H 8, M 8, L 7, Compare 23; the test at 0 changes L.
+// Each search step writes one "SucheGeraet" line: 24 middles and the final step, 25 (24 for R = 0).
+namespace figures {
+
+constexpr uint32_t R17 = 0x01FFFF, R18 = 0x03FFFF, R19 = 0x07FFFF, R20 = 0x0FFFFF, R21 = 0x1FFFFF,
+                   R22 = 0x3FFFFF;
+
+using Counts = std::map<std::string, int>;
+
+struct Scenario {
+    const char* name;
+    int script;
+    std::function<void(ScriptHarness&)> bus;
+    Counts commands; // by catalogue name
+    int sleepMs;     // all of Sleep's slices
+    Counts log;      // "<level> <text>"; the digits of search-step lines as "#"
+    std::vector<int> progress;
+    std::vector<int> addresses; // each unit's short address (gear, or sensors for 1002 and 1004)
+    Strings boxes;
+};
+
+// The two rounds of default settings of the new-device search, with the other commands.
+Counts WithDefaults(Counts counts)
+{
+    for (const auto& [name, n] : Counts{{"SetDTR", 10},
+                                        {"StDTRFadeTime", 2},
+                                        {"StDTRFadeRate", 2},
+                                        {"SetOperatingMode", 2},
+                                        {"StDTRMin", 2},
+                                        {"StDTRPowerOn", 2},
+                                        {"StDTRMax", 2}})
+        counts[name] += n;
+    return counts;
+}
+
+std::vector<int> ScanProgress()
+{
+    std::vector<int> p;
+    for (int a = 0; a < 64; ++a)
+        p.push_back(a * 100 / 64);
+    return p;
+}
+
+const std::string kStep = "200 SucheGeraet vonAdresse#  bisAdresse #";
+const std::string kProgramme = "300 PogramiereGeraetAufNaechsteFreieAdresse";
+const std::string kResponding = "200 Device responding, OK";
+const std::string kShow = "200 ZeigeUndProgrammiereGefundenesGeraet";
+const std::string kGroups = "300 LoescheGeraetGruppen";
+const std::string kNormalEnd = "200 Luminaire Search normal end, no more luminaires";
+const std::string kAllHave = "200 All devices have short adresses";
+const std::string kOneWithout = "300 There is a device without an adresses";
+const std::string kDoppel = "300 doppelsuche #";
+const std::string kNoFree = "Luminaire Search Error, no free adress or other error";
+const std::string kTypeLine = "100  - - - - - ---------------- Sensor Typ  ";
+const std::string kRetryLine = "400  Sensor Typ Readout retry  0.0 / 3.0 auf addr ";
+
+// The progress of a search that found `finds` units: 0 first, then per find its share of 64,
+// the bar full from 64 on.
+std::vector<int> FoundProgress(int finds)
+{
+    std::vector<int> p{0};
+    for (int g = 1; g <= finds; ++g)
+        p.push_back(std::min(g * 100 / 64, 100));
+    return p;
+}
+
+// Units at 0 to 63, a second one at 5, then one without an address.
+std::vector<int> FullBusAddresses()
+{
+    std::vector<int> a;
+    for (int i = 0; i < 64; ++i)
+        a.push_back(i);
+    a.push_back(5);
+    a.push_back(kNone);
+    return a;
+}
+
+// Every sensor's type read twice (scan and duplicate search), the two on 5 colliding.
+Counts FullSensorBusLog()
+{
+    Counts log;
+    for (int a = 0; a < 64; ++a)
+        log[kTypeLine + (a == 5 ? "0.0 / 4.0" : "1.0 / 1.0") + " auf addr " + std::to_string(a) +
+            "gefunden"] = 2;
+    log["500 Too many sensors on DALI bus (P1)"] = 3;
+    return log;
+}
+
+// Short address 0 is reached by "Reset s 0" (16 bits, address byte 0x01, command 32).
+bool IsResetOfAddressZero(const sim::BusFrame& f)
+{
+    return f.bits == 16 && f.value == 0x0120 && f.executed;
+}
+
+// The unit falls silent once it has taken a short address by PROGRAM SHORT ADDRESS.
+void MuteAfterProgramming(ScriptHarness& h, sim::DaliUnit& unit, bool onlyCompare)
+{
+    h.bus.onFrame = [&unit, onlyCompare](const sim::BusFrame& f, const sim::BackwardFrame&) {
+        if (!sim::IsSpecialFrame(f, 0xB7) || !f.executed || unit.shortAddress == kNone) return;
+        if (onlyCompare) {
+            unit.answersOnlyCompare = true;
+        } else {
+            unit.connected = false;
+        }
+    };
+}
+
+std::vector<Scenario> Scenarios()
+{
+    return {
+        {"new devices: an empty bus",
+         1001,
+         [](ScriptHarness&) {},
+         WithDefaults({{"QControlGear", 1}, {"Terminate", 1}}),
+         0,
+         {},
+         {0},
+         {},
+         {}},
+
+        // Two new devices; the first keeps groups 2 and 9 through its reset, so both banks of
+        // its groups are cleared.
+        {"new devices: two with their own random addresses",
+         1001,
+         [](ScriptHarness& h) {
+             sim::DaliUnit& first = h.bus.AddGear();
+             first.nextRandom = {R20};
+             h.bus.AddGear().nextRandom = {R22};
+             h.bus.onFrame = [&first](const sim::BusFrame& f, const sim::BackwardFrame&) {
+                 if (IsResetOfAddressZero(f)) first.groups = 0x0204;
+             };
+         },
+         // QControlGear: broadcast, 64 scanned, a free one and the check for each device.
+         // Off: the scan's broadcast and one per device; Reset: broadcast (nobody had an
+         // address) and one per device. Search: forced H M L C, two devices at 9 9 8 24 + C + L C,
+         // each followed by H C at FFFFFF.
+         WithDefaults({{"QControlGear", 1 + 64 + 2 + 2},
+                       {"Off", 1 + 2},
+                       {"Reset", 1 + 2},
+                       {"DAPC", 1},
+                       {"Terminate", 2},
+                       {"Initialise", 1},
+                       {"Randomise", 1},
+                       {"SetSearchAddr_H", 1 + 9 + 1 + 9 + 1},
+                       {"SetSearchAddr_M", 1 + 9 + 9},
+                       {"SetSearchAddr_L", 1 + 8 + 1 + 8 + 1},
+                       {"Compare", 1 + 26 + 1 + 26 + 1},
+                       {"PrgShortAddr", 2},
+                       {"RecallMaxLevel", 2},
+                       {"Withdraw", 2},
+                       {"QGroups0_7", 2},
+                       {"QGroups8_15", 2},
+                       {"RemoveFGroup", 2},
+                       {"QMissingShortAddr", 1},
+                       {"RecallMinLevel", 1}}),
+         // Reset 333, 50, 111, then per device 333 after its reset and 50 after programming.
+         333 + 50 + 111 + 2 * (333 + 50),
+         {{kStep, 2 * 25},
+          {kProgramme, 2},
+          {kResponding, 2},
+          {kShow, 2},
+          {kGroups, 2},
+          {kNormalEnd, 1},
+          {kAllHave, 1}},
+         {0, 1, 3},
+         {0, 1},
+         {}},
+
+        // Both draw R20 and take address 0 together; the check collides, so the duplicate search
+        // runs and parts them (R18 keeps 0, R21 moves to 1, which is searched again with R19).
+        {"new devices: two on one random address",
+         1001,
+         [](ScriptHarness& h) {
+             h.bus.AddGear().nextRandom = {R20, R18};
+             h.bus.AddGear().nextRandom = {R20, R21, R19};
+         },
+         WithDefaults({{"QControlGear", (1 + 64 + 1 + 1) + (64 + 3)},
+                       {"Off", 1 + 1 + 3},
+                       {"Reset", 1 + 1},
+                       {"DAPC", 2 + 2}, // 170 twice, 126 at 0 and 1
+                       {"Terminate", 1 + 1 + 2 + 1},
+                       {"Initialise", 1 + 2},
+                       {"Randomise", 1 + 2},
+                       {"SetSearchAddr_H", (1 + 9 + 1) + (1 + 9 + 1 + 9 + 1) + (1 + 9 + 1)},
+                       {"SetSearchAddr_M", (1 + 9) + (1 + 9 + 9) + (1 + 9)},
+                       {"SetSearchAddr_L", (1 + 9) + (1 + 9 + 9) + (1 + 9)},
+                       {"Compare", (1 + 26 + 1) + (1 + 26 + 1 + 26 + 1) + (1 + 26 + 1)},
+                       {"PrgShortAddr", 1 + 3},
+                       {"RecallMaxLevel", 1},
+                       {"Withdraw", 1 + 3},
+                       {"QGroups0_7", 1},
+                       {"QGroups8_15", 1},
+                       {"QMissingShortAddr", 1},
+                       {"RecallMinLevel", 1}}),
+         (333 + 50 + 111 + 333 + 50) + (111 + 50 + 50) + (111 + 50),
+         {{kStep, 4 * 25},
+          {kProgramme, 4},
+          {kResponding, 4},
+          {kShow, 4},
+          {kGroups, 1},
+          {kNormalEnd, 3},
+          {kAllHave, 1},
+          {kDoppel, 64}},
+         {0, 1, 3, 4, 6},
+         {0, 1},
+         {}},
+
+        // The first found takes address 0 and goes mute; the next pass sees 0 silent but gives the
+        // other device 1, not 0 again.
+        {"new devices: one goes mute after programming",
+         1001,
+         [](ScriptHarness& h) {
+             MuteAfterProgramming(h, h.bus.AddGear(), false);
+             h.bus.gear[0].nextRandom = {R18};
+             h.bus.AddGear().nextRandom = {R20, R22};
+         },
+         WithDefaults({{"QControlGear", 1 + 64 + 2 + 64 + 2},
+                       {"Off", 1 + 1 + 1},
+                       {"Reset", 1 + 1},
+                       {"DAPC", 1},
+                       {"Terminate", 3},
+                       {"Initialise", 2},
+                       {"Randomise", 2},
+                       {"SetSearchAddr_H", (1 + 9) + (1 + 9 + 1)},
+                       {"SetSearchAddr_M", (1 + 9) + (1 + 9)},
+                       {"SetSearchAddr_L", (1 + 9) + (1 + 9)},
+                       {"Compare", (1 + 26) + (1 + 26 + 1)},
+                       {"PrgShortAddr", 2},
+                       {"RecallMaxLevel", 1},
+                       {"Withdraw", 1},
+                       {"QGroups0_7", 1},
+                       {"QGroups8_15", 1},
+                       {"QMissingShortAddr", 2},
+                       {"RecallMinLevel", 1}}),
+         (333 + 50 + 111) + (111 + 333 + 50),
+         {{kStep, 2 * 25},
+          {kProgramme, 2},
+          {"400 Device is not responding on new adress (Norm0)", 1},
+          {"500 " + kNoFree, 1},
+          {kOneWithout, 1},
+          {kResponding, 1},
+          {kShow, 1},
+          {kGroups, 1},
+          {kNormalEnd, 1},
+          {kAllHave, 1}},
+         {0, 1, 3},
+         {0, 1},
+         {"Search finished with 2 problem(s). Last: " + kNoFree}},
+
+        // Found in the first search and in all seven passes; each time it is given the next
+        // address, takes none, and the pass ends.
+        {"new devices: one ignores programming",
+         1001,
+         [](ScriptHarness& h) {
+             sim::DaliUnit& u = h.bus.AddGear();
+             u.ignoresProgramShortAddress = true;
+             u.nextRandom.assign(8, R20);
+         },
+         WithDefaults({{"QControlGear", (1 + 64 + 2) + 7 * (64 + 2)},
+                       {"Off", 1 + 7},
+                       {"Reset", 1},
+                       {"DAPC", 1},
+                       {"Terminate", 1 + 7 + 1},
+                       {"Initialise", 8},
+                       {"Randomise", 8},
+                       {"SetSearchAddr_H", 8 * (1 + 9)},
+                       {"SetSearchAddr_M", 8 * (1 + 9)},
+                       {"SetSearchAddr_L", 8 * (1 + 9)},
+                       {"Compare", 8 * (1 + 26)},
+                       {"PrgShortAddr", 8},
+                       {"QMissingShortAddr", 7},
+                       {"RecallMinLevel", 1}}),
+         333 + 50 + 111 + 7 * 111,
+         {{kStep, 8 * 25},
+          {kProgramme, 8},
+          {"400 Device is not responding on new adress (Norm0)", 1},
+          {"400 Device is not responding on new adress (Norm1)", 1},
+          {"400 Device is not responding on new adress (Norm2)", 1},
+          {"400 Device is not responding on new adress (Norm3)", 1},
+          {"400 Device is not responding on new adress (Norm4)", 1},
+          {"400 Device is not responding on new adress (Norm5)", 1},
+          {"400 Device is not responding on new adress (Norm6)", 1},
+          {"400 Device is not responding on new adress (Norm7)", 1},
+          {"500 " + kNoFree, 8},
+          {kOneWithout, 7}},
+         {0, 1, 3, 4, 6, 7, 9, 10, 12},
+         {kNone},
+         {"Search finished with 16 problem(s). Last: " + kNoFree}},
+
+        // Existing devices: one alone on 2 that goes mute when the duplicate search programs it,
+        // two sharing 5 (R18 keeps it, R21 moves to the lowest free address, 0).
+        {"existing devices: one falls silent, two share an address",
+         1001,
+         [](ScriptHarness& h) {
+             MuteAfterProgramming(h, h.bus.AddGear(2), false);
+             h.bus.gear[0].nextRandom = {R20};
+             h.bus.AddGear(5).nextRandom = {R18};
+             h.bus.AddGear(5).nextRandom = {R21};
+         },
+         WithDefaults({{"QControlGear", 1 + 64 + 64 + 3},
+                       {"RecallMaxLevel", 2},
+                       {"Off", 1 + 2},
+                       {"DAPC", 2 + 2},
+                       {"Terminate", 1 + 1 + 2 + 1},
+                       {"Initialise", 1 + 2},
+                       {"Randomise", 1 + 2},
+                       {"SetSearchAddr_H", 1 + (1 + 9 + 1) + (1 + 9 + 1 + 9 + 1)},
+                       {"SetSearchAddr_M", 1 + (1 + 9) + (1 + 9 + 9)},
+                       {"SetSearchAddr_L", 1 + (1 + 9) + (1 + 9 + 9)},
+                       {"Compare", 1 + (1 + 26 + 1) + (1 + 26 + 1 + 26 + 1)},
+                       {"PrgShortAddr", 3},
+                       {"Withdraw", 3},
+                       {"QMissingShortAddr", 1},
+                       {"RecallMinLevel", 1}}),
+         (50 + 111) + (111 + 50) + (111 + 50 + 50),
+         {{kStep, 3 * 25},
+          {kProgramme, 3},
+          {"400 Device is not responding on new adress (DoppDopp2)", 1},
+          {kResponding, 2},
+          {kShow, 2},
+          {kNormalEnd, 2},
+          {kAllHave, 1},
+          {kDoppel, 64}},
+         {0, 1, 3, 4},
+         {2, 5, 0},
+         {"Search finished with 1 problem(s). Last: Device is not responding on new adress (DoppDopp2)"}},
+
+        // Random address 0 cannot be found; the next pass draws R20.
+        {"new devices: one at random address 0",
+         1001,
+         [](ScriptHarness& h) {
+             h.bus.AddGear().nextRandom = {0, R20};
+         },
+         WithDefaults({{"QControlGear", 1 + 64 + 64 + 2},
+                       {"Off", 1 + 1 + 1},
+                       {"Reset", 1 + 1},
+                       {"DAPC", 1},
+                       {"Terminate", 3},
+                       {"Initialise", 2},
+                       {"Randomise", 2},
+                       {"SetSearchAddr_H", (1 + 8) + (1 + 9 + 1)},
+                       {"SetSearchAddr_M", (1 + 8) + (1 + 9)},
+                       {"SetSearchAddr_L", (1 + 7 + 1) + (1 + 9)},
+                       {"Compare", (1 + 23 + 1) + (1 + 26 + 1)},
+                       {"PrgShortAddr", 1},
+                       {"RecallMaxLevel", 1},
+                       {"Withdraw", 1},
+                       {"QGroups0_7", 1},
+                       {"QGroups8_15", 1},
+                       {"QMissingShortAddr", 2},
+                       {"RecallMinLevel", 1}}),
+         (333 + 50 + 111) + (111 + 333 + 50),
+         {{kStep, 24 + 25},
+          {"500 Luminaire Search Error, lower addr", 1},
+          {kOneWithout, 1},
+          {kProgramme, 1},
+          {kResponding, 1},
+          {kShow, 1},
+          {kGroups, 1},
+          {kNormalEnd, 1},
+          {kAllHave, 1}},
+         {0, 1},
+         {0},
+         {"Search finished with 1 problem(s). Last: Luminaire Search Error, lower addr"}},
+
+        // The second device's first random address is FFFFFF: found after the first device was
+        // programmed in the same pass, it waits for the next pass and its new address R22.
+        {"new devices: one at random address FFFFFF",
+         1001,
+         [](ScriptHarness& h) {
+             h.bus.AddGear().nextRandom = {R20};
+             h.bus.AddGear().nextRandom = {0xFFFFFF, R22};
+         },
+         WithDefaults({{"QControlGear", (1 + 64 + 2) + (64 + 2)},
+                       {"RecallMaxLevel", 1 + 1 + 1},
+                       {"Off", 1 + 1 + 1 + 1},
+                       {"Reset", 1 + 2},
+                       {"DAPC", 1},
+                       {"Terminate", 3},
+                       {"Initialise", 2},
+                       {"Randomise", 2},
+                       {"SetSearchAddr_H", (1 + 9 + 1 + 9) + (1 + 9 + 1)},
+                       {"SetSearchAddr_M", (1 + 9 + 9) + (1 + 9)},
+                       {"SetSearchAddr_L", (1 + 9 + 8) + (1 + 9)},
+                       {"Compare", (1 + 26 + 1 + 25) + (1 + 26 + 1)},
+                       {"PrgShortAddr", 2},
+                       {"Withdraw", 2},
+                       {"QGroups0_7", 2},
+                       {"QGroups8_15", 2},
+                       {"QMissingShortAddr", 2},
+                       {"RecallMinLevel", 1}}),
+         (333 + 50 + 111 + 333 + 50) + (111 + 333 + 50),
+         {{kStep, 3 * 25},
+          {kProgramme, 2},
+          {kResponding, 2},
+          {kShow, 2},
+          {kGroups, 2},
+          {"500 Luminaire Search Error, random address FFFFFF", 1},
+          {kOneWithout, 1},
+          {kNormalEnd, 1},
+          {kAllHave, 1}},
+         {0, 1, 3},
+         {0, 1},
+         {"Search finished with 1 problem(s). Last: Luminaire Search Error, random address FFFFFF"}},
+
+        // Every address taken, a second device on 5 and a new one: the new one is found in the
+        // first search and in all seven passes and gets no address (P1 each time); the duplicate
+        // search finds each device again on its own address, and on 5 the second has nowhere
+        // to go (P2).
+        {"new devices: a full bus",
+         1001,
+         [](ScriptHarness& h) {
+             for (int a = 0; a < 64; ++a)
+                 h.bus.AddGear(uint8_t(a)).nextRandom = {R20};
+             h.bus.AddGear(5).nextRandom = {R22};
+             h.bus.AddGear().nextRandom.assign(8, R20);
+         },
+         WithDefaults({{"QControlGear", 1 + 8 * 64 + 2 * 64},
+                       {"RecallMaxLevel", 8 * 64},
+                       {"Off", 8 + 64},
+                       {"DAPC", 2 + 64},
+                       {"Terminate", 1 + 7 + 1 + 64 + 1},
+                       {"Initialise", 8 + 64},
+                       {"Randomise", 8 + 64},
+                       // The new one 8 times (no check at FFFFFF after it), 63 alone, 5 with two.
+                       {"SetSearchAddr_H", 8 * (1 + 9) + 63 * (1 + 9 + 1) + (1 + 9 + 1 + 9)},
+                       {"SetSearchAddr_M", 8 * (1 + 9) + 63 * (1 + 9) + (1 + 9 + 9)},
+                       {"SetSearchAddr_L", 8 * (1 + 9) + 63 * (1 + 9) + (1 + 9 + 9)},
+                       {"Compare", 8 * (1 + 26) + 63 * (1 + 26 + 1) + (1 + 26 + 1 + 26)},
+                       {"PrgShortAddr", 8 + 64},
+                       {"Withdraw", 8 + 64},
+                       {"QMissingShortAddr", 7},
+                       {"RecallMinLevel", 1}}),
+         (50 + 111) + 7 * 111 + 64 * (111 + 50),
+         {{kStep, 8 * 25 + 63 * 25 + 2 * 25},
+          {kProgramme, 8 + 63 + 2},
+          {"500 Too many devices on DALI bus (P1)", 8},
+          {"500 Too many devices on DALI bus (P2)", 1},
+          {"500 " + kNoFree, 8 + 1},
+          {kOneWithout, 7},
+          {kDoppel, 64},
+          {kResponding, 64},
+          {kShow, 64},
+          {kNormalEnd, 63}},
+         FoundProgress(8 + 65),
+         FullBusAddresses(),
+         {"Search finished with 18 problem(s). Last: " + kNoFree}},
+
+        {"new sensors: an empty bus",
+         1002,
+         [](ScriptHarness&) {},
+         {{"COff", 1}, {"CQBallast", 1}, {"CTerminate", 1}},
+         0,
+         {},
+         {0},
+         {},
+         {}},
+
+        // Two new sensors; the second's type cannot be read, which costs ten tries.
+        {"new sensors: two with their own random addresses",
+         1002,
+         [](ScriptHarness& h) {
+             h.bus.AddSensor(kNone, 0xFFFFFF, 7).nextRandom = {R20};
+             sim::DaliUnit& unreadable = h.bus.AddSensor(kNone, 0xFFFFFF, 3);
+             unreadable.nextRandom = {R22};
+             unreadable.memoryBanks[0].resize(10);
+         },
+         {{"COff", 1 + 2 + 1},
+          {"CQBallast", 1 + 64 + 2 + 2},
+          {"CTerminate", 2 + 1},
+          {"CInitialise", 2},
+          {"CRandomise", 2},
+          {"CSetSearchAddr_H", (1 + 9 + 1 + 9 + 1) + 1},
+          {"CSetSearchAddr_M", (1 + 9 + 9) + 1},
+          {"CSetSearchAddr_L", (1 + 9 + 9) + 1},
+          {"CCompare", (1 + 26 + 1 + 26 + 1) + 1},
+          {"CPrgShortAddr", 2},
+          {"CRecallMaxLevel", 2},
+          {"CWithdraw", 2},
+          {"CSetDTR", 1 + 10},
+          {"CSetDTR1", 1 + 10},
+          {"CReadMemLoc", 1 + 10}},
+         // Two passes of 333; per sensor 333 after programming, 33, 100; ten retries of 333.
+         2 * 333 + 2 * (333 + 33 + 100) + 10 * 333,
+         {{kTypeLine + "7.0 / 1.0 auf addr 0gefunden", 1}, {kRetryLine + "1", 10}},
+         {0, 1, 3},
+         {0, 1},
+         {"Search finished with 10 problem(s). Last:  Sensor Typ Readout retry  0.0 / 3.0 auf addr 1"}},
+
+        // Both draw R20 and take 0 together; the colliding check starts the duplicate search,
+        // which parts them (R18 keeps 0, R21 moves to 1, searched again with R19).
+        {"new sensors: two on one random address",
+         1002,
+         [](ScriptHarness& h) {
+             h.bus.AddSensor(kNone, 0xFFFFFF, 5).nextRandom = {R20, R18};
+             h.bus.AddSensor(kNone, 0xFFFFFF, 6).nextRandom = {R20, R21, R19};
+         },
+         {{"COff", 1 + 1 + 1 + 3 + 2},
+          {"CQBallast", (1 + 64 + 2) + (64 + 3)},
+          {"CTerminate", 2 + 64 + 1},
+          {"CInitialise", 2 + 2},
+          {"CRandomise", 2 + 2},
+          {"CSetSearchAddr_H", (1 + 9 + 1) + 1 + (1 + 9 + 1 + 9 + 1) + (1 + 9 + 1)},
+          {"CSetSearchAddr_M", (1 + 9) + 1 + (1 + 9 + 9) + (1 + 9)},
+          {"CSetSearchAddr_L", (1 + 9) + 1 + (1 + 9 + 9) + (1 + 9)},
+          {"CCompare", (1 + 26 + 1) + 1 + (1 + 26 + 1 + 26 + 1) + (1 + 26 + 1)},
+          {"CPrgShortAddr", 1 + 3},
+          {"CRecallMaxLevel", 1},
+          {"CWithdraw", 1 + 3},
+          {"CSetDTR", 4},
+          {"CSetDTR1", 4},
+          {"CReadMemLoc", 4}},
+         (333 + 333 + 33 + 100) + 333 + (333 + 2 * (333 + 33 + 100)) + (333 + 333 + 33 + 100),
+         // Read on address 0 while both are on it, the type collides.
+         {{kTypeLine + "0.0 / 4.0 auf addr 0gefunden", 2}, {kTypeLine + "6.0 / 1.0 auf addr 1gefunden", 2}},
+         {0, 1, 3, 4, 6},
+         {0, 1},
+         {}},
+
+        // An existing sensor that answers only COMPARE once the duplicate search has programmed it
+        // is withdrawn, so it is not found again to take one free address after another.
+        {"new sensors: one falls silent in the duplicate search",
+         1002,
+         [](ScriptHarness& h) {
+             sim::DaliUnit& u = h.bus.AddSensor(3, 0xFFFFFF, 2);
+             u.nextRandom = {R20};
+             MuteAfterProgramming(h, u, true);
+         },
+         {{"COff", 1 + 1 + 1},
+          {"CQBallast", 1 + 64 + 64 + 1},
+          {"CTerminate", 2 + 64 + 1},
+          {"CInitialise", 2 + 1},
+          {"CRandomise", 2 + 1},
+          {"CSetSearchAddr_H", 1 + 1 + (1 + 9 + 1)},
+          {"CSetSearchAddr_M", 1 + 1 + (1 + 9)},
+          {"CSetSearchAddr_L", 1 + 1 + (1 + 9)},
+          {"CCompare", 1 + 1 + (1 + 26 + 1)},
+          {"CPrgShortAddr", 1},
+          {"CWithdraw", 1},
+          {"CSetDTR", 1},
+          {"CSetDTR1", 1},
+          {"CReadMemLoc", 1}},
+         2 * 333 + (333 + 333 + 100),
+         {{kTypeLine + "2.0 / 1.0 auf addr 3gefunden", 1}},
+         {0, 1},
+         {3},
+         {}},
+
+        // As for the devices: the new one is found in both passes and gets no address, the
+        // duplicate search finds every sensor again, and on 5 the second has nowhere to go.
+        {"new sensors: a full bus",
+         1002,
+         [](ScriptHarness& h) {
+             for (int a = 0; a < 64; ++a)
+                 h.bus.AddSensor(uint8_t(a), 0xFFFFFF, 1).nextRandom = {R20};
+             h.bus.AddSensor(5, 0xFFFFFF, 1).nextRandom = {R22};
+             h.bus.AddSensor(kNone, 0xFFFFFF, 1).nextRandom = {R20, R20};
+         },
+         {{"COff", 2 + 64 * 2},
+          {"CQBallast", 1 + 64 + 64 * 2},
+          {"CTerminate", 2 + 64 + 1},
+          {"CInitialise", 2 + 64},
+          {"CRandomise", 2 + 64},
+          {"CSetSearchAddr_H", 2 * (1 + 9) + 63 * (1 + 9 + 1) + (1 + 9 + 1 + 9)},
+          {"CSetSearchAddr_M", 2 * (1 + 9) + 63 * (1 + 9) + (1 + 9 + 9)},
+          {"CSetSearchAddr_L", 2 * (1 + 9) + 63 * (1 + 9) + (1 + 9 + 9)},
+          {"CCompare", 2 * (1 + 26) + 63 * (1 + 26 + 1) + (1 + 26 + 1 + 26)},
+          {"CPrgShortAddr", 2 + 64},
+          {"CWithdraw", 2 + 64},
+          {"CSetDTR", 2 * 64},
+          {"CSetDTR1", 2 * 64},
+          {"CReadMemLoc", 2 * 64}},
+         // Per pass 333 and 333 after deleting the address; per address 333, 333 after
+         // programming, 33 and 100.
+         2 * (333 + 333) + 64 * (333 + 333 + 33 + 100),
+         FullSensorBusLog(),
+         FoundProgress(2 + 65),
+         FullBusAddresses(),
+         {"Search finished with 3 problem(s). Last: Too many sensors on DALI bus (P1)"}},
+
+        {"existing devices at 0 and 5",
+         1003,
+         [](ScriptHarness& h) {
+             h.bus.AddGear(0);
+             h.bus.AddGear(5);
+         },
+         {{"Off", 1}, {"QControlGear", 64}, {"RecallMaxLevel", 2}, {"Terminate", 1}},
+         0,
+         {},
+         ScanProgress(),
+         {0, 5},
+         {}},
+
+        {"existing sensors at 2 and 9, the type of 9 unreadable",
+         1004,
+         [](ScriptHarness& h) {
+             h.bus.AddSensor(2, 0xFFFFFF, 4);
+             h.bus.AddSensor(9, 0xFFFFFF, 6).memoryBanks[0].resize(10);
+         },
+         {{"CQBallast", 64}, {"CSetDTR", 11}, {"CSetDTR1", 11}, {"CReadMemLoc", 11}, {"CTerminate", 1}},
+         10 * 333,
+         {{kTypeLine + "4.0 / 1.0 auf addr 2gefunden", 1}, {kRetryLine + "9", 10}},
+         ScanProgress(),
+         {2, 9},
+         {"Search finished with 10 problem(s). Last:  Sensor Typ Readout retry  0.0 / 3.0 auf addr 9"}},
+    };
+}
+
+Counts CommandsByName(const ScriptHarness& h)
+{
+    Counts counts;
+    for (const std::string& c : h.Commands())
+        ++counts[c.substr(0, c.find(' '))];
+    return counts;
+}
+
+Counts LogByLevelAndText(const ScriptHarness& h)
+{
+    Counts counts;
+    const std::regex digits("[0-9]+");
+    for (std::size_t i = 0; i < h.log.size(); ++i) {
+        std::string text = h.log[i];
+        if (text.rfind("SucheGeraet vonAdresse", 0) == 0 || text.rfind("doppelsuche ", 0) == 0)
+            text = std::regex_replace(text, digits, "#");
+        ++counts[std::to_string(h.logLevels[i]) + " " + text];
+    }
+    return counts;
+}
+
+} // namespace figures
+
+TEST(SearchScripts, FiguresOfEachScenario)
+{
+    for (const figures::Scenario& s : figures::Scenarios()) {
+        SCOPED_TRACE(s.name);
+        ScriptHarness h;
+        s.bus(h);
+        h.RunResource(s.script);
+        EXPECT_EQ(figures::CommandsByName(h), s.commands);
+        EXPECT_EQ(h.sleepMs, s.sleepMs);
+        EXPECT_EQ(figures::LogByLevelAndText(h), s.log);
+        EXPECT_EQ(h.progress, s.progress);
+        const bool sensors = s.script == 1002 || s.script == 1004;
+        std::vector<int> addresses;
+        for (const sim::DaliUnit& u : sensors ? h.bus.sensors : h.bus.gear) {
+            addresses.push_back(u.shortAddress);
+            EXPECT_EQ(u.groups, 0);
+            EXPECT_FALSE(u.initialising && u.connected);
+        }
+        EXPECT_EQ(addresses, s.addresses);
+        EXPECT_EQ(h.boxes, s.boxes);
+        EXPECT_TRUE(h.badCalls.empty()) << h.badCalls.front();
+    }
 }
 
 } // namespace
