@@ -186,6 +186,15 @@ void TFormMain::ResetEnOceanconfiguration1Click(QObject*)
         App().ShowMessage("no Remote selected");
         return;
     }
+    // Before the controller preset the entry lists are empty and nothing
+    // of the entries would be cleared.
+    if (ComboBoxEintrag1->count() == 0 || ComboBoxEintrag2->count() == 0 ||
+        ComboBoxStartupTimerEntry->count() == 0) {
+        App().ShowMessage("Entry lists not loaded, nothing was reset");
+        return;
+    }
+    // The sensor slots known are those listed, none until a sensor search.
+    const int sensors = ComboBoxSensor->count();
 
     // The pauses deliberately pump no messages.
     auto clear = [this](const dali::RadioPayload& payload) {
@@ -199,11 +208,12 @@ void TFormMain::ResetEnOceanconfiguration1Click(QObject*)
         clear(workbench::TimerEntryClearing(j));
     for (int j = 0; j < ComboBoxStartupTimerEntry->count(); ++j)
         clear(workbench::StartupTimerClearing(j));
-    for (int s = 0; s < ComboBoxSensor->count(); ++s)
+    for (int s = 0; s < sensors; ++s)
         clear(workbench::SensorClearing(s));
 
     // A stick lost on the way has been reported by the failed write; the
     // messages after it never left, so the run must not claim success.
     if (!PortOpen()) return;
-    App().MessageBox("Reset done", "info", platform::MsgIcon::Information);
+    App().MessageBox(sensors > 0 ? "Reset done" : "Reset done, sensors not cleared (no sensor listed)", "info",
+                     platform::MsgIcon::Information);
 }

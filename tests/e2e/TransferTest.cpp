@@ -8,6 +8,7 @@
 #include "sim/Controller.h"
 
 #include <QComboBox>
+#include <QAbstractItemModel>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
@@ -514,8 +515,13 @@ TEST_F(ResetConfiguration, ClearsEveryEntryWithAPauseAfterEachMessage)
     dialogs.boxes.clear();
     debug->ListBoxEnOceanCommunication->clear();
 
-    dialogs.answers.push_back(platform::MsgResult::Yes);
+    // When each message is handed to the port, seen from the program: its
+    // traffic line is added right before the write.
     QElapsedTimer clock;
+    std::vector<qint64> logged;
+    QObject::connect(debug->ListBoxEnOceanCommunication->model(), &QAbstractItemModel::rowsInserted, main,
+                     [&] { logged.push_back(clock.nsecsElapsed()); });
+    dialogs.answers.push_back(platform::MsgResult::Yes);
     clock.start();
     main->ResetEnOceanconfiguration1->trigger();
     EXPECT_GE(clock.elapsed(), 94 * 33);
@@ -562,10 +568,29 @@ TEST_F(ResetConfiguration, ClearsEveryEntryWithAPauseAfterEachMessage)
     EXPECT_TRUE(controller.rejected.empty());
     EXPECT_EQ(main->ConfigModel()->ToText(), model);
 
-    // Spread over the run, not sent in bursts; the arrival times carry the
-    // simulator's own scheduling, hence the loose bound per gap.
-    const std::vector<double> times(controller.configTimes.begin() + 3, controller.configTimes.end());
-    for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 10.0) << i;
+    // The pause lies between one write and the next.
+    ASSERT_GE(logged.size(), 94u);
+    for (size_t i = 1; i < 94; ++i)
+        EXPECT_GE(logged[i] - logged[i - 1], 33'000'000 - 500'000) << i;
+}
+
+TEST_F(ResetConfiguration, WithNoSensorListedTheRestIsClearedAndTheBoxSaysSo)
+{
+    platform::FillList(main->ComboBoxSensor, {}, -1);
+    installation.With([](sim::Model& model) {
+        model.FindController(ControllerId)->sensorEntries[0] = sim::SensorEntry{2, 0xFF, 0x05, 0xFF, 0x00};
+    });
+    dialogs.answers.push_back(platform::MsgResult::Yes);
+    main->ResetEnOceanconfiguration1Click(main);
+
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].caption, "info");
+    EXPECT_EQ(dialogs.boxes[1].text, "Reset done, sensors not cleared (no sensor listed)");
+    EXPECT_EQ(dialogs.boxes[1].icon, platform::MsgIcon::Information);
+    ASSERT_TRUE(installation.WaitUntil(
+        [](sim::Model& model) { return model.FindController(ControllerId)->configMessages.size() == 92; },
+        3000));
+    EXPECT_TRUE(Controller().sensorEntries[0]);
 }
 
 TEST_F(ResetConfiguration, AStickLostOnTheWayIsNoResetDone)
@@ -592,16 +617,24 @@ TEST_F(ResetConfiguration, SendsNothingWhenItCannotOrMustNot)
         platform::MsgResult answer;
         bool closePort;
         const char* remote;
+        QComboBox* emptied; // an entry list as before the preset
         std::vector<std::string> boxes;
     };
     const std::string title = platform::Application::Instance().Title();
     const Case cases[] = {
-        {"answered No", platform::MsgResult::No, false, "0x01A2B3C4", {"Warning"}},
-        {"no controller", platform::MsgResult::Yes, false, "", {"Warning", title + ": no Remote selected"}},
+        {"answered No", platform::MsgResult::No, false, "0x01A2B3C4", nullptr, {"Warning"}},
+        {"no controller", platform::MsgResult::Yes, false, "", nullptr, {"Warning", title + ": no Remote selected"}},
+        {"entry lists not loaded",
+         platform::MsgResult::Yes,
+         false,
+         "0x01A2B3C4",
+         main->ComboBoxEintrag1,
+         {"Warning", title + ": Entry lists not loaded, nothing was reset"}},
         {"port closed",
          platform::MsgResult::Yes,
          true,
          "0x01A2B3C4",
+         nullptr,
          {"Warning", title + ": Port closed, nothing was reset"}},
     };
     for (const Case& c : cases) {
@@ -609,6 +642,7 @@ TEST_F(ResetConfiguration, SendsNothingWhenItCannotOrMustNot)
         dialogs.boxes.clear();
         debug->ListBoxEnOceanCommunication->clear();
         main->EditCurrentRemoteId->setText(c.remote);
+        if (c.emptied) c.emptied->clear();
         if (c.closePort) main->ToolButton1->click();
         dialogs.answers.push_back(c.answer);
         main->ResetEnOceanconfiguration1Click(main);
