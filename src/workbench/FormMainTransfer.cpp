@@ -214,6 +214,6 @@ void TFormMain::ResetEnOceanconfiguration1Click(QObject*)
     // A stick lost on the way has been reported by the failed write; the
     // messages after it never left, so the run must not claim success.
     if (!PortOpen()) return;
-    App().MessageBox(sensors > 0 ? "Reset done" : "Reset done, sensors not cleared (no sensor listed)", "info",
-                     platform::MsgIcon::Information);
+    App().MessageBox(sensors > 0 ? "Reset done" : "Reset done, sensors not cleared (no sensor listed)",
+                     "info", platform::MsgIcon::Information);
 }

@@ -306,7 +306,8 @@ public:
         dali::DaliSendFrame setDtr;
         std::optional<dali::DaliSendFrame> store; // absent when it was not sent
     };
-    DtrStore SendThroughDtr(int32_t value, const std::string& storeCommand, int32_t data, char mode, int32_t addr);
+    DtrStore SendThroughDtr(int32_t value, const std::string& storeCommand, int32_t data, char mode,
+                            int32_t addr);
     void DaliFrameFromText(uint8_t& addressByte, uint8_t& commandByte, const std::string& addressText,
                            const std::string& commandText);
     const dali::DaliCMDListItem* CommandCatalogue() const { return DaliCommandList.get(); }

@@ -594,7 +594,11 @@ TEST_F(DevicePanel, AStoreGoesOutOnlyWhenItsSetDtrWasAnswered)
         uint8_t sim::DaliUnit::*setting;
     };
     const Case cases[] = {
-        {"Enter", main->EditMaxLevel, [&] { PressEnter(main->EditMaxLevel); }, {}, "MaxLevel",
+        {"Enter",
+         main->EditMaxLevel,
+         [&] { PressEnter(main->EditMaxLevel); },
+         {},
+         "MaxLevel",
          &sim::DaliUnit::maxLevel},
         {"set all for the device",
          main->EditPowerOnLevel,

@@ -394,7 +394,8 @@ TEST_F(SensorPanel, SendSensorConfig)
 
     ASSERT_TRUE(ConfigMessagesArrive(1));
     const sim::Controller controller = Controller();
-    EXPECT_EQ(controller.configMessages[0], (sim::Payload{0x0B, 0x00, 0x01, 0x0A, 0x83, 0x05, 0x82, 0x00, 0x0E}));
+    EXPECT_EQ(controller.configMessages[0],
+              (sim::Payload{0x0B, 0x00, 0x01, 0x0A, 0x83, 0x05, 0x82, 0x00, 0x0E}));
     EXPECT_EQ(controller.sensorEntries[1], (sim::SensorEntry{10, 0x83, 0x05, 0x82, 0x00}));
     EXPECT_EQ(main->ConfigModel()->ToText(),
               "[Sensor7]\r\nTime=8\r\nAction1=5\r\nAction2=25\r\nAddr=2\r\n\r\n");
@@ -478,8 +479,9 @@ TEST_F(SensorPanel, ASensorPickedWhileSendingChangesNothingOfWhatIsSent)
     ASSERT_TRUE(ConfigMessagesArrive(1));
     EXPECT_EQ(Controller().configMessages[0],
               (sim::Payload{0x0B, 0x00, 0x01, 0x0A, 0x83, 0x05, 0x82, 0x00, 0x0E}));
-    EXPECT_EQ(main->ConfigModel()->ToText(), "[Sensor3]\r\nTime=2\r\nAction1=1\r\nAction2=2\r\nAddr=3\r\n\r\n"
-                                             "[Sensor7]\r\nTime=8\r\nAction1=5\r\nAction2=25\r\nAddr=2\r\n\r\n");
+    EXPECT_EQ(main->ConfigModel()->ToText(),
+              "[Sensor3]\r\nTime=2\r\nAction1=1\r\nAction2=2\r\nAddr=3\r\n\r\n"
+              "[Sensor7]\r\nTime=8\r\nAction1=5\r\nAction2=25\r\nAddr=2\r\n\r\n");
 }
 
 } // namespace

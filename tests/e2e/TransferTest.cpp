@@ -7,8 +7,8 @@
 #include "platform/qt/ListControls.h"
 #include "sim/Controller.h"
 
-#include <QComboBox>
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
@@ -310,7 +310,8 @@ TEST_F(Transfer, WithThePortClosedNothingIsWrittenToTheStick)
     EXPECT_EQ(SendCounter, attempts);
     EXPECT_EQ(debug->ListBoxEnOceanCommunication->count(), 3); // the three entry messages, logged
     EXPECT_EQ(main->ConfigModel()->ToText(), InstallationFile);
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{Title() + ": No key selected", Title() + ": " + Unanswered + "port closed"}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{Title() + ": No key selected",
+                                                 Title() + ": " + Unanswered + "port closed"}));
     EXPECT_EQ(DeviceList(), QStringList({"0", "1", "2"}));
 }
 
@@ -330,8 +331,9 @@ TEST_F(Transfer, AStoreFollowsOnlyASetDtrThatWasSent)
         EXPECT_NE(frame, 0x032Du);
         EXPECT_NE(frame, 0x0342u);
     }
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Fehler: ERROR: data out of range",
-                                                 Title() + ": " + Unanswered + "2 command(s) without answer"}));
+    EXPECT_EQ(Boxes(),
+              (std::vector<std::string>{"Fehler: ERROR: data out of range",
+                                        Title() + ": " + Unanswered + "2 command(s) without answer"}));
 }
 
 TEST_F(Transfer, AFileLoadedDuringTheRunIsWhatTheRestOfTheRunWrites)
@@ -359,10 +361,28 @@ TEST_F(Transfer, AFileLoadedDuringTheRunIsWhatTheRestOfTheRunWrites)
 }
 
 // Device 0 ends with its fade rate 5 in the DTR; device 1 comes next.
-const std::string TwoDevices = Lines({"[System]", "RemoteId=0x01A2B3C4", "", "[Device0]", "present=1",
-                                      "FadeRate=5", "", "[Device1]", "present=1", "PowerOnLevel=200",
-                                      "MinLevel=30", "", "[Device2]", "present=1", "Group=16", "", "[Button0]",
-                                      "Key=1", "Button=0x00000011", "DaliAddr=0", "DaliCmd=0", ""});
+const std::string TwoDevices = Lines({"[System]",
+                                      "RemoteId=0x01A2B3C4",
+                                      "",
+                                      "[Device0]",
+                                      "present=1",
+                                      "FadeRate=5",
+                                      "",
+                                      "[Device1]",
+                                      "present=1",
+                                      "PowerOnLevel=200",
+                                      "MinLevel=30",
+                                      "",
+                                      "[Device2]",
+                                      "present=1",
+                                      "Group=16",
+                                      "",
+                                      "[Button0]",
+                                      "Key=1",
+                                      "Button=0x00000011",
+                                      "DaliAddr=0",
+                                      "DaliCmd=0",
+                                      ""});
 constexpr uint32_t DeviceZeroLastStore = 0x012F;
 
 TEST_F(Transfer, AStoreWaitsForTheAnswerToItsSetDtr)
@@ -445,7 +465,7 @@ TEST_F(Transfer, AStickPulledDuringTheRunEndsIt)
     installation.With([](sim::Model& model) {
         sim::Faults* faults = &model.faults;
         model.FindController(ControllerId)->bus.onFrame = [faults](const sim::BusFrame& f,
-                                                                    const sim::BackwardFrame&) {
+                                                                   const sim::BackwardFrame&) {
             if (f.value == DeviceZeroLastStore) faults->vanish = true;
         };
     });
@@ -457,7 +477,8 @@ TEST_F(Transfer, AStickPulledDuringTheRunEndsIt)
     EXPECT_EQ(dialogs.boxes[0].caption, "Fehler");
     EXPECT_EQ(Boxes()[1], Title() + ": " + Unanswered + "port closed");
     // Neither the further devices nor the entries were tried.
-    const auto commands = debug->ListBoxEnOceanCommunication->findItems("Sending ", Qt::MatchStartsWith | Qt::MatchCaseSensitive);
+    const auto commands = debug->ListBoxEnOceanCommunication->findItems(
+        "Sending ", Qt::MatchStartsWith | Qt::MatchCaseSensitive);
     ASSERT_FALSE(commands.isEmpty());
     EXPECT_EQ(commands.back()->text(), "Sending StDTRFadeRate");
     EXPECT_TRUE(debug->ListBoxEnOceanCommunication->findItems("sending  0x", Qt::MatchStartsWith).isEmpty());
@@ -469,7 +490,8 @@ TEST_F(Transfer, EachRefusalIsShownOncePerRun)
     StartAndConnect();
     LoadFile(Lines({"[System]", "RemoteId=0x01A2B3C4", "", "[Device0]", "present=1", "PowerOnLevel=300",
                     "MaxLevel=-1", "", "[Device1]", "present=1", "FadeTime=256", "MinLevel=-1", ""}));
-    const std::vector<std::string> boxes{"Fehler: ERROR: data out of range", "Fehler: ERROR: data not specified",
+    const std::vector<std::string> boxes{"Fehler: ERROR: data out of range",
+                                         "Fehler: ERROR: data not specified",
                                          Title() + ": " + Unanswered + "4 command(s) without answer"};
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
@@ -623,7 +645,12 @@ TEST_F(ResetConfiguration, SendsNothingWhenItCannotOrMustNot)
     const std::string title = platform::Application::Instance().Title();
     const Case cases[] = {
         {"answered No", platform::MsgResult::No, false, "0x01A2B3C4", nullptr, {"Warning"}},
-        {"no controller", platform::MsgResult::Yes, false, "", nullptr, {"Warning", title + ": no Remote selected"}},
+        {"no controller",
+         platform::MsgResult::Yes,
+         false,
+         "",
+         nullptr,
+         {"Warning", title + ": no Remote selected"}},
         {"entry lists not loaded",
          platform::MsgResult::Yes,
          false,
