@@ -95,7 +95,7 @@ void TFormMain::ToolButton6Click(QObject*)
         if (run.Ended()) return;
         const DtrStore sent = SendThroughDtr(value, storeCommand, data, 's', address);
         judge(sent.setDtr);
-        if (sent.store && !run.Ended()) judge(*sent.store);
+        if (sent.store) judge(*sent.store);
     };
 
     ProgressBar1->setValue(0);
