@@ -164,6 +164,7 @@ bool TakeDaliAnswer(DaliSendFrame& frame, const DaliAnswerJudgement& judgement)
         frame.AnswerStatus = judgement.status;
         frame.AnswerValue = judgement.value;
     }
+    if (judgement.answered) frame.Answered = true;
     return judgement.answered;
 }
 

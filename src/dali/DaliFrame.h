@@ -28,6 +28,9 @@ struct DaliSendFrame {
     int32_t Data = -1;
     uint8_t AnswerStatus = 0;
     uint8_t AnswerValue = 0;
+    // An answer of the frame's bit count came, whatever its status or echo.
+    // False when the command was refused, not sent, or its attempts ran out.
+    bool Answered = false;
 };
 
 // Why the builder refused a command; text goes into a box captioned "Fehler".
@@ -85,7 +88,8 @@ struct DaliAnswerJudgement {
 DaliAnswerJudgement JudgeDaliAnswer(std::span<const uint8_t, 9> answer, const DaliSendFrame& frame,
                                     const RadioPayload& sent);
 
-// Applies a judgement to the record; returns whether the command counts as answered.
+// Applies a judgement to the record, Answered included; returns whether the
+// command counts as answered.
 bool TakeDaliAnswer(DaliSendFrame& frame, const DaliAnswerJudgement& judgement);
 
 // Texts of the send-and-wait.

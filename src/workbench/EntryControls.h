@@ -14,6 +14,11 @@
 // Kept in a namespace of their own: other panels may have helpers of the same name.
 namespace workbench::entries {
 
+// What a send says about a list without a choice.
+inline constexpr const char* NoTime = "No time selected";
+inline constexpr const char* NoAddress = "No DALI address selected";
+inline constexpr const char* NoCommand = "No DALI command selected";
+
 // The text of the chosen item, empty with none chosen.
 inline std::string ChosenText(const QComboBox* list)
 {

@@ -46,11 +46,30 @@ dali::DaliSendFrame TFormMain::SendDaliCommand(const std::string& cmd, int32_t d
 {
     dali::DaliFrameBuild build = dali::BuildDaliFrame(DaliCommandList.get(), cmd, data, mode, addr);
     if (build.error) {
-        App().MessageBox(build.error->text, dali::DaliErrorCaption, platform::MsgIcon::None);
+        ShowRefusal(build.error->text);
         return build.frame;
     }
     TransmitDaliFrame(build.frame, flag);
     return build.frame;
+}
+
+void TFormMain::ShowRefusal(const std::string& text)
+{
+    // A long run may meet the same refusal for every device: one box each,
+    // the repeats in the traffic list.
+    if (OnceRefusals && OnceRefusals->depth == DaliWaitDepth && !OnceRefusals->shown.insert(text).second) {
+        FormDebugWindow->AddCommunicationLine(text);
+        return;
+    }
+    App().MessageBox(text, dali::DaliErrorCaption, platform::MsgIcon::None);
+}
+
+TFormMain::DtrStore TFormMain::SendThroughDtr(int32_t value, const std::string& storeCommand, int32_t data,
+                                              char mode, int32_t addr)
+{
+    DtrStore sent{SendDaliCommand("SetDTR", value, 'b', 0, 0), std::nullopt};
+    if (sent.setDtr.Answered) sent.store = SendDaliCommand(storeCommand, data, mode, addr, 0);
+    return sent;
 }
 
 void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)

@@ -86,8 +86,7 @@ void SendSetting(TFormMain& form, size_t k, int32_t a)
     const std::optional<int32_t> v = SettingValue(form, k);
     if (!v) return;
     const workbench::DeviceSetting& setting = workbench::DeviceSettings()[k];
-    form.SendDaliCommand("SetDTR", *v, 'b', 0, 0);
-    form.SendDaliCommand(setting.storeCommand, 0, 's', a, 0);
+    form.SendThroughDtr(*v, setting.storeCommand, 0, 's', a);
     form.ConfigModel()->WriteInteger(workbench::DeviceSection(a), setting.key, *v);
 }
 
@@ -276,8 +275,7 @@ void TFormMain::ButtonStoreSceneClick(QObject*)
     Config->WriteInteger(workbench::DeviceSection(a), workbench::SceneKey(s),
                          workbench::SceneLevelForModel(level));
     if (workbench::SceneLevelIsStored(level)) {
-        SendDaliCommand("SetDTR", level, 'b', 0, 0);
-        SendDaliCommand("StDTRScene", s, 's', a, 0);
+        SendThroughDtr(level, "StDTRScene", s, 's', a);
     } else {
         SendDaliCommand("RemFScene", s, 's', a, 0);
     }
@@ -386,8 +384,7 @@ void TFormMain::Button6Click(QObject*)
     for (size_t k = 0; k < settings.size(); ++k) {
         sent[k] = SettingValue(*this, k);
         if (!sent[k]) continue;
-        SendDaliCommand("SetDTR", *sent[k], 'b', 0, 0);
-        SendDaliCommand(settings[k].storeCommand, 0, 'b', 0, 0);
+        SendThroughDtr(*sent[k], settings[k].storeCommand, 0, 'b', 0);
     }
     // The values the devices got, not what the edits hold by now.
     for (int32_t a = 0; a < 64; ++a)

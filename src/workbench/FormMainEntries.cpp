@@ -18,6 +18,9 @@
 using platform::FillList;
 using platform::SelectItem;
 using workbench::entries::FirstUnchosen;
+using workbench::entries::NoAddress;
+using workbench::entries::NoCommand;
+using workbench::entries::NoTime;
 using workbench::entries::SendConfigMessage;
 
 using platform::App;
@@ -25,8 +28,6 @@ using platform::App;
 namespace {
 
 constexpr const char* NoEntry = "No entry selected";
-constexpr const char* NoAddress = "No DALI address selected";
-constexpr const char* NoCommand = "No DALI command selected";
 
 } // namespace
 
@@ -124,7 +125,7 @@ void TFormMain::ButtonNextButtonKeyClick(QObject*)
 void TFormMain::ButtonSendTimerClick(QObject*)
 {
     if (const char* missing = FirstUnchosen({{ComboBoxEintrag2, NoEntry},
-                                             {ComboBoxZeit, "No time selected"},
+                                             {ComboBoxZeit, NoTime},
                                              {ComboBoxQuelle1, "No source selected"},
                                              {ComboBoxQuelle2, "No source selected"},
                                              {ComboBoxQuelle3, "No source selected"},
@@ -168,7 +169,7 @@ void TFormMain::ComboBoxEintrag2Change(QObject*)
 void TFormMain::Button9Click(QObject*)
 {
     if (const char* missing = FirstUnchosen({{ComboBoxStartupTimerEntry, NoEntry},
-                                             {ComboBoxStartupZeit, "No time selected"},
+                                             {ComboBoxStartupZeit, NoTime},
                                              {ComboBoxAddr, NoAddress},
                                              {ComboBoxCmd, NoCommand}})) {
         App().ShowMessage(missing);

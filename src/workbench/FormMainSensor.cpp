@@ -14,6 +14,10 @@
 using platform::App;
 using platform::SelectItem;
 using workbench::entries::ChosenText;
+using workbench::entries::FirstUnchosen;
+using workbench::entries::NoAddress;
+using workbench::entries::NoCommand;
+using workbench::entries::NoTime;
 using workbench::entries::SendConfigMessage;
 
 namespace {
@@ -43,34 +47,43 @@ void TFormMain::ComboBoxSensorChange(QObject*)
 
 void TFormMain::Button10Click(QObject*)
 {
-    // Without a sensor the message would name slot 0xFF and the settings
-    // would land on sensor 0.
-    // Taken before the broadcast, whose wait may let a search empty the list.
+    // Every input is taken before the broadcast: its wait lets the user pick
+    // another sensor, which loads that sensor's settings into the lists.
     const int slot = ComboBoxSensor->currentIndex();
     const int address = SensorAddress(ComboBoxSensor);
-    if (slot < 0) {
-        App().ShowMessage("No sensor selected");
+    const int time = ComboBoxZeitSensor->currentIndex();
+    const int onMovement = ComboBoxActionOnMovement->currentIndex();
+    const int afterTime = ComboBoxActionAfterMovementTime->currentIndex();
+    const int target = ComboBoxMovementAddr->currentIndex();
+    const std::string addressText = ChosenText(ComboBoxMovementAddr);
+    const std::string onMovementText = ChosenText(ComboBoxActionOnMovement);
+    const std::string afterTimeText = ChosenText(ComboBoxActionAfterMovementTime);
+    // Without a choice the message would name slot 0xFF, a hold time the list
+    // does not offer or short address 0, and the model would record -1.
+    if (const char* missing = FirstUnchosen({{ComboBoxSensor, "No sensor selected"},
+                                             {ComboBoxZeitSensor, NoTime},
+                                             {ComboBoxActionOnMovement, NoCommand},
+                                             {ComboBoxActionAfterMovementTime, NoCommand},
+                                             {ComboBoxMovementAddr, NoAddress}})) {
+        App().ShowMessage(missing);
         return;
     }
     SendDaliCommand("COff", 0, 'b', 0, 0);
 
-    const std::string addressText = ChosenText(ComboBoxMovementAddr);
     uint8_t movementAddress = 0;
     uint8_t movementCommand = 0;
     uint8_t afterTimeAddress = 0;
     uint8_t afterTimeCommand = 0;
-    DaliFrameFromText(movementAddress, movementCommand, addressText, ChosenText(ComboBoxActionOnMovement));
-    DaliFrameFromText(afterTimeAddress, afterTimeCommand, addressText,
-                      ChosenText(ComboBoxActionAfterMovementTime));
-    SendConfigMessage(*this, workbench::SensorConfigMessage(
-                                 slot, ComboBoxZeitSensor->currentIndex(),
-                                 movementAddress, movementCommand, afterTimeAddress, afterTimeCommand));
+    DaliFrameFromText(movementAddress, movementCommand, addressText, onMovementText);
+    DaliFrameFromText(afterTimeAddress, afterTimeCommand, addressText, afterTimeText);
+    SendConfigMessage(*this, workbench::SensorConfigMessage(slot, time, movementAddress, movementCommand,
+                                                            afterTimeAddress, afterTimeCommand));
 
     const std::string section = workbench::NumberedSection("Sensor", address);
-    Config->WriteInteger(section, "Time", ComboBoxZeitSensor->currentIndex());
-    Config->WriteInteger(section, "Action1", ComboBoxActionOnMovement->currentIndex());
-    Config->WriteInteger(section, "Action2", ComboBoxActionAfterMovementTime->currentIndex());
-    Config->WriteInteger(section, "Addr", ComboBoxMovementAddr->currentIndex());
+    Config->WriteInteger(section, "Time", time);
+    Config->WriteInteger(section, "Action1", onMovement);
+    Config->WriteInteger(section, "Action2", afterTime);
+    Config->WriteInteger(section, "Addr", target);
 }
 
 void TFormMain::Button11Click(QObject*)

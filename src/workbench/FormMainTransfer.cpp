@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 using workbench::NumberedSection;
 using platform::SelectItem;
@@ -29,6 +30,20 @@ namespace {
 
 // Pause after every clearing message, so the controller can store each one.
 constexpr std::chrono::milliseconds ClearingPause{33};
+
+// Unanswered commands in a row after which the user is asked whether to stop.
+constexpr int SilenceBeforeAsking = 3;
+
+// How a run of "Write Configuration to devices" is going.
+struct TransferRun {
+    bool portOpenAtStart = false;
+    int unanswered = 0; // commands of the run that got no answer, refused ones included
+    int inARow = 0;     // sent and unanswered since the last answer
+    bool asked = false;
+    bool stopped = false;  // the user chose to stop
+    bool portLost = false; // the port closed during the run
+    bool Ended() const { return stopped || portLost; }
+};
 
 } // namespace
 
@@ -42,18 +57,52 @@ void TFormMain::ToolButton6Click(QObject*)
         ProgressBar1->setValue(workbench::TransferProgress(step, buttonEntries, timerEntries));
     };
 
+    TransferRun run;
+    run.portOpenAtStart = PortOpen();
+    RefusalsShownOnce refusals{DaliWaitDepth, {}};
+    RefusalsShownOnce* const outerRefusals = std::exchange(OnceRefusals, &refusals);
+    struct RefusalsEnd {
+        TFormMain& form;
+        RefusalsShownOnce* outer;
+        ~RefusalsEnd() { form.OnceRefusals = outer; }
+    } refusalsEnd{*this, outerRefusals};
+
+    // Every command is judged by its answer: a controller fallen silent
+    // would otherwise cost the user an hour of a run that ends as if it
+    // had succeeded.
+    auto judge = [&](const dali::DaliSendFrame& frame) {
+        if (run.portOpenAtStart && !PortOpen()) {
+            run.portLost = true;
+            return;
+        }
+        if (frame.Answered) {
+            run.inARow = 0;
+            return;
+        }
+        ++run.unanswered;
+        // A refused command or one that could not go out says nothing about the controller.
+        if (frame.FrameBytes.empty() || !PortOpen() || App().Terminated()) return;
+        if (++run.inARow < SilenceBeforeAsking || run.asked) return;
+        run.asked = true;
+        run.stopped = App().MessageBox("No answer from the DALI controller. Stop writing the configuration?",
+                                       "Warning", platform::MsgIcon::Warning,
+                                       platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+    };
+    auto send = [&](const std::string& command, int data, int address) {
+        if (!run.Ended()) judge(SendDaliCommand(command, data, 's', address, 0));
+    };
+    auto storeValue = [&](int value, const std::string& storeCommand, int data, int address) {
+        if (run.Ended()) return;
+        const DtrStore sent = SendThroughDtr(value, storeCommand, data, 's', address);
+        judge(sent.setDtr);
+        if (sent.store) judge(*sent.store);
+    };
+
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(true);
     EditCurrentRemoteId->setText(platform::ToQ(Config->ReadString("System", "RemoteId", "")));
 
-    // A store command copies the DTR: it goes out only after its SetDTR did,
-    // else it would store the previous device's value.
-    auto storeValue = [this](int value, const std::string& storeCommand, int data, int address) {
-        if (SendDaliCommand("SetDTR", value, 'b', 0, 0).FrameBytes.empty()) return;
-        SendDaliCommand(storeCommand, data, 's', address, 0);
-    };
-
-    for (int a = 0; a < 64; ++a) {
+    for (int a = 0; a < 64 && !run.Ended(); ++a) {
         progress(a);
         const std::string section = workbench::DeviceSection(a);
         const QString text = platform::ToQ(platform::IntToStr(a));
@@ -72,14 +121,14 @@ void TFormMain::ToolButton6Click(QObject*)
         if (Config->ValueExists(section, "Group")) {
             const int target = workbench::TargetGroup(Config->ReadInteger(section, "Group", -1));
             for (int g = 0; g < 16; ++g)
-                SendDaliCommand(g == target ? "AddTGroup" : "RemoveFGroup", g, 's', a, 0);
+                send(g == target ? "AddTGroup" : "RemoveFGroup", g, a);
         }
         for (int s = 0; s < 16; ++s) {
             const std::string key = workbench::SceneKey(s);
             if (!Config->ValueExists(section, key)) continue;
             const int level = Config->ReadInteger(section, key, workbench::SceneNotUsed);
             if (level == workbench::SceneNotUsed)
-                SendDaliCommand("RemFScene", s, 's', a, 0);
+                send("RemFScene", s, a);
             else
                 storeValue(level, "StDTRScene", s, a);
         }
@@ -90,26 +139,35 @@ void TFormMain::ToolButton6Click(QObject*)
 
     // The counts taken at the start bound the loops too: a preset run inside
     // a wait must not run entries the progress formula does not count.
-    for (int e = 0; e < buttonEntries; ++e) {
+    for (int e = 0; e < buttonEntries && !run.Ended(); ++e) {
         progress(64 + e);
         const std::string section = NumberedSection("Button", e);
         if (!Config->SectionExists(section)) continue;
         SelectItem(ComboBoxEintrag1, e);
         ComboBoxEintrag1Change(this); // shows the stored entry, as a user's pick does
         ButtonSendTasterClick(this);
+        run.portLost = run.portOpenAtStart && !PortOpen();
     }
 
-    for (int e = 0; e < timerEntries; ++e) {
+    for (int e = 0; e < timerEntries && !run.Ended(); ++e) {
         progress(64 + buttonEntries + e);
         const std::string section = NumberedSection("Timer", e);
         if (!Config->SectionExists(section)) continue;
         SelectItem(ComboBoxEintrag2, e);
         ComboBoxEintrag2Change(this);
         ButtonSendTimerClick(this);
+        run.portLost = run.portOpenAtStart && !PortOpen();
     }
 
     ProgressBar1->setVisible(false);
     ProgressBar1->setValue(0);
+
+    if (App().Terminated()) return;
+    if (!PortOpen())
+        App().ShowMessage("Configuration not completely written: port closed");
+    else if (run.unanswered > 0)
+        App().ShowMessage("Configuration not completely written: " + platform::IntToStr(run.unanswered) +
+                          " command(s) without answer");
 }
 
 void TFormMain::ResetEnOceanconfiguration1Click(QObject*)
@@ -128,6 +186,15 @@ void TFormMain::ResetEnOceanconfiguration1Click(QObject*)
         App().ShowMessage("no Remote selected");
         return;
     }
+    // Before the controller preset the entry lists are empty and nothing
+    // of the entries would be cleared.
+    if (ComboBoxEintrag1->count() == 0 || ComboBoxEintrag2->count() == 0 ||
+        ComboBoxStartupTimerEntry->count() == 0) {
+        App().ShowMessage("Entry lists not loaded, nothing was reset");
+        return;
+    }
+    // The sensor slots known are those listed, none until a sensor search.
+    const int sensors = ComboBoxSensor->count();
 
     // The pauses deliberately pump no messages.
     auto clear = [this](const dali::RadioPayload& payload) {
@@ -141,11 +208,12 @@ void TFormMain::ResetEnOceanconfiguration1Click(QObject*)
         clear(workbench::TimerEntryClearing(j));
     for (int j = 0; j < ComboBoxStartupTimerEntry->count(); ++j)
         clear(workbench::StartupTimerClearing(j));
-    for (int s = 0; s < ComboBoxSensor->count(); ++s)
+    for (int s = 0; s < sensors; ++s)
         clear(workbench::SensorClearing(s));
 
     // A stick lost on the way has been reported by the failed write; the
     // messages after it never left, so the run must not claim success.
     if (!PortOpen()) return;
-    App().MessageBox("Reset done", "info", platform::MsgIcon::Information);
+    App().MessageBox(sensors > 0 ? "Reset done" : "Reset done, sensors not cleared (no sensor listed)",
+                     "info", platform::MsgIcon::Information);
 }

@@ -23,6 +23,8 @@
 #include <functional>
 #include <span>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -297,6 +299,15 @@ public:
     // controller and returns what it answered; data -1 means none.
     dali::DaliSendFrame SendDaliCommand(const std::string& cmd, int32_t data, char mode, int32_t addr, uint8_t flag);
     void TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t flag);
+    // A value into the devices' DTR, then the store command that copies the
+    // DTR into a setting or scene; the store only once the SetDTR was
+    // answered, else the device would store whatever its DTR still holds.
+    struct DtrStore {
+        dali::DaliSendFrame setDtr;
+        std::optional<dali::DaliSendFrame> store; // absent when it was not sent
+    };
+    DtrStore SendThroughDtr(int32_t value, const std::string& storeCommand, int32_t data, char mode,
+                            int32_t addr);
     void DaliFrameFromText(uint8_t& addressByte, uint8_t& commandByte, const std::string& addressText,
                            const std::string& commandText);
     const dali::DaliCMDListItem* CommandCatalogue() const { return DaliCommandList.get(); }
@@ -344,6 +355,14 @@ private:
     bool AnswerRaised = false;
     // Sends waiting for their answer (nested when a handler runs inside a wait).
     int DaliWaitDepth = 0;
+    // Set by a long run: the refusals of its own commands (those sent at its
+    // wait depth, not a handler's inside its waits) are shown once each.
+    struct RefusalsShownOnce {
+        int depth = 0;
+        std::set<std::string> shown;
+    };
+    RefusalsShownOnce* OnceRefusals = nullptr;
+    void ShowRefusal(const std::string& text);
     dali::DaliCMDList DaliCommandList;  // the DALI command catalogue
     uint32_t StickOwnId = 0;
     // Beside the known controllers and push-buttons: from ID text to row.

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 using Frames = std::vector<uint32_t>;
@@ -233,6 +235,7 @@ TEST_F(DevicePanel, WithThePortClosedNothingIsSentAndOnlyTheMissingDeviceIsRepor
 {
     main->ToolButton1->click();
     ASSERT_FALSE(main->PortOpen());
+    const uint32_t attempts = SendCounter;
     SelectDevice("5");
     for (QPushButton* b : {main->Button1, main->Button3, main->Button7, main->Button4, main->Button5,
                            main->Button8, main->ButtonShowCurrentGroup})
@@ -241,7 +244,8 @@ TEST_F(DevicePanel, WithThePortClosedNothingIsSentAndOnlyTheMissingDeviceIsRepor
     main->ComboBoxDaliDevices->setCurrentIndex(-1);
     main->ButtonShowCurrentGroup->click();
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ERROR: short or group address not specified!"});
-    EXPECT_TRUE(ForwardFrames().empty());
+    // Nothing was written: no send attempt was made.
+    EXPECT_EQ(SendCounter, attempts);
 }
 
 // --- device and group ---
@@ -574,16 +578,89 @@ TEST_F(DevicePanel, SetAllForTheCompleteSystemBroadcastsAndFillsAllSections)
     EXPECT_EQ(Key("Device63", "present"), "<none>");
 }
 
+TEST_F(DevicePanel, AStoreGoesOutOnlyWhenItsSetDtrWasAnswered)
+{
+    SelectDevice("5");
+    main->ComboBoxScene->setCurrentIndex(2);
+    QLineEdit* edits[] = {main->EditPowerOnLevel, main->EditSysFailureLevel, main->EditMinLevel,
+                          main->EditMaxLevel,     main->EditFadeTime,        main->EditFadeRate};
+    const char* defaults[] = {"254", "254", "1", "254", "1", "6"};
+    struct Case {
+        const char* what;
+        QLineEdit* edit; // gets "200"; the first SetDTR, the one of 200, is lost on every attempt
+        std::function<void()> act;
+        Frames frames; // what reached the controller
+        const char* key;
+        uint8_t sim::DaliUnit::*setting;
+    };
+    const Case cases[] = {
+        {"Enter",
+         main->EditMaxLevel,
+         [&] { PressEnter(main->EditMaxLevel); },
+         {},
+         "MaxLevel",
+         &sim::DaliUnit::maxLevel},
+        {"set all for the device",
+         main->EditPowerOnLevel,
+         [&] { main->Button2->click(); },
+         {0xA3FE, 0x0B2C, 0xA301, 0x0B2B, 0xA3FE, 0x0B2A, 0xA301, 0x0B2E, 0xA306, 0x0B2F},
+         "PowerOnLevel",
+         &sim::DaliUnit::powerOnLevel},
+        {"set all for the system",
+         main->EditPowerOnLevel,
+         [&] { main->Button6->click(); },
+         {0xA3FE, 0xFF2C, 0xA301, 0xFF2B, 0xA3FE, 0xFF2A, 0xA301, 0xFF2E, 0xA306, 0xFF2F},
+         "PowerOnLevel",
+         &sim::DaliUnit::powerOnLevel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int k = 0; k < 6; ++k)
+            edits[k]->setText(QLatin1String(defaults[k]));
+        c.edit->setText("200");
+        main->ConfigModel()->WriteString("Device5", c.key, "stale");
+        installation.With([](sim::Model& model) {
+            sim::DaliUnit& five = *model.FindController(ControllerId)->bus.GearAt(5).front();
+            five.powerOnLevel = 254;
+            five.dtr0 = 99; // what a store without its SetDTR would copy
+            model.faults.silentPackets = 5;
+        });
+        ForgetForwardFrames();
+        c.act();
+        EXPECT_EQ(ForwardFrames(), c.frames);
+        EXPECT_EQ(Gear(5).*c.setting, 254);
+        // The model records the value as before.
+        EXPECT_EQ(Key("Device5", c.key), "200");
+    }
+
+    // A scene level the same way.
+    main->EditSzenenWert->setText("200");
+    installation.With([](sim::Model& model) {
+        model.FindController(ControllerId)->bus.GearAt(5).front()->dtr0 = 99;
+        model.faults.silentPackets = 5;
+    });
+    ForgetForwardFrames();
+    main->ButtonStoreScene->click();
+    EXPECT_EQ(ForwardFrames(), Frames({0xFF12}));
+    EXPECT_EQ(Gear(5).scenes[2], 128);
+    EXPECT_EQ(Key("Device5", "Szene2"), "200");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 TEST_F(DevicePanel, WithThePortClosedTheSettingsAreStillRecorded)
 {
     main->ToolButton1->click();
     ASSERT_FALSE(main->PortOpen());
+    const uint32_t attempts = SendCounter;
     SelectDevice("5");
     main->EditMaxLevel->setText("222");
     PressEnter(main->EditMaxLevel);
-    main->Button2->click();
     EXPECT_EQ(Key("Device5", "MaxLevel"), "222");
+    EXPECT_EQ(Key("Device5", "FadeRate"), "<none>");
+    main->EditMaxLevel->setText("223");
+    main->Button2->click();
+    EXPECT_EQ(Key("Device5", "MaxLevel"), "223");
     EXPECT_EQ(Key("Device5", "FadeRate"), "6");
-    EXPECT_TRUE(ForwardFrames().empty());
+    EXPECT_EQ(SendCounter, attempts);
     EXPECT_TRUE(dialogs.boxes.empty());
 }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -393,9 +394,8 @@ TEST_F(SensorPanel, SendSensorConfig)
 
     ASSERT_TRUE(ConfigMessagesArrive(1));
     const sim::Controller controller = Controller();
-    sim::Payload expected{0x0B, 0x00, 0x01, 0x0A, 0x83, 0x05, 0x82, 0x00};
-    sim::SealPayload(expected);
-    EXPECT_EQ(controller.configMessages[0], expected);
+    EXPECT_EQ(controller.configMessages[0],
+              (sim::Payload{0x0B, 0x00, 0x01, 0x0A, 0x83, 0x05, 0x82, 0x00, 0x0E}));
     EXPECT_EQ(controller.sensorEntries[1], (sim::SensorEntry{10, 0x83, 0x05, 0x82, 0x00}));
     EXPECT_EQ(main->ConfigModel()->ToText(),
               "[Sensor7]\r\nTime=8\r\nAction1=5\r\nAction2=25\r\nAddr=2\r\n\r\n");
@@ -409,19 +409,79 @@ TEST_F(SensorPanel, SendSensorConfig)
     EXPECT_EQ(main->ComboBoxMovementAddr->currentText(), "Grp 2");
 }
 
-TEST_F(SensorPanel, SendWithoutASensorSendsNothing)
+TEST_F(SensorPanel, SendWithoutAChoiceInEveryListSendsNothing)
 {
+    // A stored index outside a list leaves it without a choice.
+    main->ConfigModel()->SetText("[Sensor7]\r\nTime=300\r\nAction1=4\r\nAction2=30\r\nAddr=90\r\n\r\n");
+    Pick(main->ComboBoxSensor, 1);
+    const std::string model = main->ConfigModel()->ToText();
     main->Button12->click();
     const size_t commands = Controller().commands.size();
-    main->Button10->click();
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "No sensor selected");
-    EXPECT_EQ(dialogs.boxes[0].caption, Title());
+
+    struct Case {
+        const char* what;
+        QComboBox* unchosen; // nullptr: no sensor
+        const char* box;
+    };
+    const Case cases[] = {
+        {"no sensor", nullptr, "No sensor selected"},
+        {"no time", main->ComboBoxZeitSensor, "No time selected"},
+        {"no action on movement", main->ComboBoxActionOnMovement, "No DALI command selected"},
+        {"no action after the time", main->ComboBoxActionAfterMovementTime, "No DALI command selected"},
+        {"no address", main->ComboBoxMovementAddr, "No DALI address selected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
+        for (QComboBox* list : {main->ComboBoxZeitSensor, main->ComboBoxActionOnMovement,
+                                main->ComboBoxActionAfterMovementTime, main->ComboBoxMovementAddr})
+            list->setCurrentIndex(list == c.unchosen ? -1 : 1);
+        main->ComboBoxSensor->setCurrentIndex(c.unchosen ? 1 : -1);
+        main->Button10->click();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, c.box);
+        EXPECT_EQ(dialogs.boxes[0].caption, Title());
+    }
     Pump(150);
     EXPECT_EQ(Controller().commands.size(), commands);
     EXPECT_EQ(Controller().configMessages.size(), 0u);
     EXPECT_EQ(Indicators(), (std::vector<bool>{true, true}));
-    EXPECT_TRUE(main->ConfigModel()->Sections().empty());
+    EXPECT_EQ(main->ConfigModel()->ToText(), model);
+
+    // As the picked sensor's stored settings left them: no time, no address.
+    main->ComboBoxSensor->setCurrentIndex(-1);
+    Pick(main->ComboBoxSensor, 1);
+    dialogs.boxes.clear();
+    main->Button10->click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "No time selected");
+    EXPECT_EQ(main->ConfigModel()->ToText(), model);
+}
+
+TEST_F(SensorPanel, ASensorPickedWhileSendingChangesNothingOfWhatIsSent)
+{
+    main->ConfigModel()->SetText("[Sensor3]\r\nTime=2\r\nAction1=1\r\nAction2=2\r\nAddr=3\r\n\r\n");
+    main->ComboBoxSensor->setCurrentIndex(1);
+    main->ComboBoxZeitSensor->setCurrentIndex(8);
+    main->ComboBoxMovementAddr->setCurrentIndex(2);
+    main->ComboBoxActionOnMovement->setCurrentIndex(5);
+    main->ComboBoxActionAfterMovementTime->setCurrentIndex(9 + 16);
+    // Sensor "3" is picked while the broadcast waits for its answer.
+    bool picked = false;
+    QTimer::singleShot(0, main, [&] {
+        Pick(main->ComboBoxSensor, 0);
+        picked = true;
+    });
+    main->Button10->click();
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(main->ComboBoxZeitSensor->currentIndex(), 2); // the pick showed sensor 3's settings
+
+    ASSERT_TRUE(ConfigMessagesArrive(1));
+    EXPECT_EQ(Controller().configMessages[0],
+              (sim::Payload{0x0B, 0x00, 0x01, 0x0A, 0x83, 0x05, 0x82, 0x00, 0x0E}));
+    EXPECT_EQ(main->ConfigModel()->ToText(),
+              "[Sensor3]\r\nTime=2\r\nAction1=1\r\nAction2=2\r\nAddr=3\r\n\r\n"
+              "[Sensor7]\r\nTime=8\r\nAction1=5\r\nAction2=25\r\nAddr=2\r\n\r\n");
 }
 
 } // namespace

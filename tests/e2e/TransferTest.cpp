@@ -7,6 +7,7 @@
 #include "platform/qt/ListControls.h"
 #include "sim/Controller.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -99,6 +100,9 @@ const std::string InstallationFile = Lines({
     "",
 });
 
+// How a run that did not complete ends.
+const std::string Unanswered = "Configuration not completely written: ";
+
 class Transfer : public SimTest {
   protected:
     void SetUp() override
@@ -147,6 +151,33 @@ class Transfer : public SimTest {
             return frames;
         });
     }
+
+    // Once the bus has executed each frame, the stick lets that many packets
+    // from the program go unheard.
+    void SilenceAfter(std::vector<std::pair<uint32_t, int>> triggers)
+    {
+        installation.With([triggers](sim::Model& model) mutable {
+            sim::Faults* faults = &model.faults;
+            model.FindController(ControllerId)->bus.onFrame =
+                [faults, triggers](const sim::BusFrame& f, const sim::BackwardFrame&) mutable {
+                    for (auto& [frame, packets] : triggers)
+                        if (f.executed && f.value == frame && packets > 0) {
+                            faults->silentPackets = packets;
+                            packets = 0;
+                        }
+                };
+        });
+    }
+
+    std::vector<std::string> Boxes()
+    {
+        std::vector<std::string> boxes;
+        for (const RecordedBox& box : dialogs.boxes)
+            boxes.push_back(box.caption + ": " + box.text);
+        return boxes;
+    }
+
+    static std::string Title() { return platform::Application::Instance().Title(); }
 
     QStringList DeviceList()
     {
@@ -273,13 +304,14 @@ TEST_F(Transfer, WithThePortClosedNothingIsWrittenToTheStick)
     StartAndConnect();
     main->ToolButton1->click();
     LoadFile(InstallationFile);
-    const size_t before = PacketsFromProgram();
+    const uint32_t attempts = SendCounter;
     debug->ListBoxEnOceanCommunication->clear();
     main->ToolButton6->click();
-    Pump(200);
-    EXPECT_EQ(PacketsFromProgram(), before);
+    EXPECT_EQ(SendCounter, attempts);
     EXPECT_EQ(debug->ListBoxEnOceanCommunication->count(), 3); // the three entry messages, logged
     EXPECT_EQ(main->ConfigModel()->ToText(), InstallationFile);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{Title() + ": No key selected",
+                                                 Title() + ": " + Unanswered + "port closed"}));
     EXPECT_EQ(DeviceList(), QStringList({"0", "1", "2"}));
 }
 
@@ -299,11 +331,9 @@ TEST_F(Transfer, AStoreFollowsOnlyASetDtrThatWasSent)
         EXPECT_NE(frame, 0x032Du);
         EXPECT_NE(frame, 0x0342u);
     }
-    ASSERT_EQ(dialogs.boxes.size(), 2u);
-    for (const RecordedBox& box : dialogs.boxes) {
-        EXPECT_EQ(box.caption, "Fehler");
-        EXPECT_EQ(box.text, "ERROR: data out of range");
-    }
+    EXPECT_EQ(Boxes(),
+              (std::vector<std::string>{"Fehler: ERROR: data out of range",
+                                        Title() + ": " + Unanswered + "2 command(s) without answer"}));
 }
 
 TEST_F(Transfer, AFileLoadedDuringTheRunIsWhatTheRestOfTheRunWrites)
@@ -328,6 +358,151 @@ TEST_F(Transfer, AFileLoadedDuringTheRunIsWhatTheRestOfTheRunWrites)
         [](sim::Model& model) { return model.FindController(ControllerId)->buttonEntries[0].has_value(); },
         2000));
     EXPECT_EQ(Controller().buttonEntries[0], (sim::ButtonEntry{3, 0x22, 0xFF, 0x00}));
+}
+
+// Device 0 ends with its fade rate 5 in the DTR; device 1 comes next.
+const std::string TwoDevices = Lines({"[System]",
+                                      "RemoteId=0x01A2B3C4",
+                                      "",
+                                      "[Device0]",
+                                      "present=1",
+                                      "FadeRate=5",
+                                      "",
+                                      "[Device1]",
+                                      "present=1",
+                                      "PowerOnLevel=200",
+                                      "MinLevel=30",
+                                      "",
+                                      "[Device2]",
+                                      "present=1",
+                                      "Group=16",
+                                      "",
+                                      "[Button0]",
+                                      "Key=1",
+                                      "Button=0x00000011",
+                                      "DaliAddr=0",
+                                      "DaliCmd=0",
+                                      ""});
+constexpr uint32_t DeviceZeroLastStore = 0x012F;
+
+TEST_F(Transfer, AStoreWaitsForTheAnswerToItsSetDtr)
+{
+    StartAndConnect();
+    LoadFile(TwoDevices);
+    // Every attempt of device 1's first SetDTR is lost; the store after it would get through.
+    SilenceAfter({{DeviceZeroLastStore, 5}});
+    main->ToolButton6Click(main);
+
+    // Otherwise device 1 would take device 0's fade rate as its power-on level.
+    const std::vector<uint32_t> frames = Frames();
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), 0x032Du), 0);
+    EXPECT_EQ(Gear(1).powerOnLevel, 254);
+    EXPECT_EQ(Gear(1).minLevel, 30); // the run goes on
+    EXPECT_EQ(Gear(2).groups, 1 << 15);
+    EXPECT_EQ(main->ConfigModel()->ToText(), TwoDevices);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Title() + ": " + Unanswered + "1 command(s) without answer"});
+    ASSERT_TRUE(installation.WaitUntil(
+        [](sim::Model& model) { return model.FindController(ControllerId)->buttonEntries[0].has_value(); },
+        2000));
+}
+
+TEST_F(Transfer, ASilentControllerIsReportedAndTheUserMayStop)
+{
+    StartAndConnect();
+    LoadFile(TwoDevices);
+    SilenceAfter({{DeviceZeroLastStore, 15}});
+    dialogs.answers.push_back(platform::MsgResult::Yes);
+    debug->ListBoxEnOceanCommunication->clear();
+    main->ToolButton6Click(main);
+
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].caption, "Warning");
+    EXPECT_EQ(dialogs.boxes[0].text, "No answer from the DALI controller. Stop writing the configuration?");
+    EXPECT_EQ(dialogs.boxes[0].buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(Boxes()[1], Title() + ": " + Unanswered + "3 command(s) without answer");
+    EXPECT_TRUE(main->ProgressBar1->isHidden());
+    EXPECT_EQ(main->ProgressBar1->value(), 0);
+
+    // Nothing after the three: no further device, no entry.
+    const std::vector<uint32_t> frames = Frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back(), DeviceZeroLastStore);
+    Pump(150);
+    EXPECT_TRUE(Controller().configMessages.empty());
+    EXPECT_TRUE(debug->ListBoxEnOceanCommunication->findItems("sending  0x", Qt::MatchStartsWith).isEmpty());
+}
+
+TEST_F(Transfer, GoingOnAfterTheWarningIsNotAskedAgain)
+{
+    StartAndConnect();
+    LoadFile(TwoDevices);
+    // Three unanswered in a row in device 1, three more in device 2's groups.
+    SilenceAfter({{DeviceZeroLastStore, 15}, {0x032A, 15}});
+    dialogs.answers.push_back(platform::MsgResult::No);
+    main->ToolButton6Click(main);
+
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].caption, "Warning");
+    EXPECT_EQ(Boxes()[1], Title() + ": " + Unanswered + "6 command(s) without answer");
+
+    // The stores of the three unanswered settings stayed out; the rest went on.
+    const std::vector<uint32_t> frames = Frames();
+    for (uint32_t store : {0x032Du, 0x032Cu, 0x032Bu})
+        EXPECT_EQ(std::count(frames.begin(), frames.end(), store), 0) << std::hex << store;
+    EXPECT_EQ(Gear(1).powerOnLevel, 254);
+    EXPECT_EQ(Gear(1).minLevel, 1);
+    EXPECT_EQ(Gear(1).maxLevel, 254);
+    EXPECT_EQ(Gear(2).groups, 1 << 15);
+    ASSERT_TRUE(installation.WaitUntil(
+        [](sim::Model& model) { return model.FindController(ControllerId)->buttonEntries[0].has_value(); },
+        2000));
+}
+
+TEST_F(Transfer, AStickPulledDuringTheRunEndsIt)
+{
+    StartAndConnect();
+    LoadFile(TwoDevices);
+    installation.With([](sim::Model& model) {
+        sim::Faults* faults = &model.faults;
+        model.FindController(ControllerId)->bus.onFrame = [faults](const sim::BusFrame& f,
+                                                                   const sim::BackwardFrame&) {
+            if (f.value == DeviceZeroLastStore) faults->vanish = true;
+        };
+    });
+    debug->ListBoxEnOceanCommunication->clear();
+    main->ToolButton6Click(main);
+
+    EXPECT_FALSE(main->PortOpen());
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].caption, "Fehler");
+    EXPECT_EQ(Boxes()[1], Title() + ": " + Unanswered + "port closed");
+    // Neither the further devices nor the entries were tried.
+    const auto commands = debug->ListBoxEnOceanCommunication->findItems(
+        "Sending ", Qt::MatchStartsWith | Qt::MatchCaseSensitive);
+    ASSERT_FALSE(commands.isEmpty());
+    EXPECT_EQ(commands.back()->text(), "Sending StDTRFadeRate");
+    EXPECT_TRUE(debug->ListBoxEnOceanCommunication->findItems("sending  0x", Qt::MatchStartsWith).isEmpty());
+    EXPECT_TRUE(main->ProgressBar1->isHidden());
+}
+
+TEST_F(Transfer, EachRefusalIsShownOncePerRun)
+{
+    StartAndConnect();
+    LoadFile(Lines({"[System]", "RemoteId=0x01A2B3C4", "", "[Device0]", "present=1", "PowerOnLevel=300",
+                    "MaxLevel=-1", "", "[Device1]", "present=1", "FadeTime=256", "MinLevel=-1", ""}));
+    const std::vector<std::string> boxes{"Fehler: ERROR: data out of range",
+                                         "Fehler: ERROR: data not specified",
+                                         Title() + ": " + Unanswered + "4 command(s) without answer"};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        dialogs.boxes.clear();
+        debug->ListBoxEnOceanCommunication->clear();
+        main->ToolButton6Click(main);
+        EXPECT_EQ(Boxes(), boxes);
+        for (const char* repeated : {"ERROR: data out of range", "ERROR: data not specified"})
+            EXPECT_EQ(debug->ListBoxEnOceanCommunication->findItems(repeated, Qt::MatchExactly).size(), 1)
+                << repeated;
+    }
 }
 
 // --- reset of the EnOcean configuration ---
@@ -362,8 +537,13 @@ TEST_F(ResetConfiguration, ClearsEveryEntryWithAPauseAfterEachMessage)
     dialogs.boxes.clear();
     debug->ListBoxEnOceanCommunication->clear();
 
-    dialogs.answers.push_back(platform::MsgResult::Yes);
+    // When each message is handed to the port, seen from the program: its
+    // traffic line is added right before the write.
     QElapsedTimer clock;
+    std::vector<qint64> logged;
+    QObject::connect(debug->ListBoxEnOceanCommunication->model(), &QAbstractItemModel::rowsInserted, main,
+                     [&] { logged.push_back(clock.nsecsElapsed()); });
+    dialogs.answers.push_back(platform::MsgResult::Yes);
     clock.start();
     main->ResetEnOceanconfiguration1->trigger();
     EXPECT_GE(clock.elapsed(), 94 * 33);
@@ -410,10 +590,29 @@ TEST_F(ResetConfiguration, ClearsEveryEntryWithAPauseAfterEachMessage)
     EXPECT_TRUE(controller.rejected.empty());
     EXPECT_EQ(main->ConfigModel()->ToText(), model);
 
-    // Spread over the run, not sent in bursts; the arrival times carry the
-    // simulator's own scheduling, hence the loose bound per gap.
-    const std::vector<double> times(controller.configTimes.begin() + 3, controller.configTimes.end());
-    for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 10.0) << i;
+    // The pause lies between one write and the next.
+    ASSERT_GE(logged.size(), 94u);
+    for (size_t i = 1; i < 94; ++i)
+        EXPECT_GE(logged[i] - logged[i - 1], 33'000'000 - 500'000) << i;
+}
+
+TEST_F(ResetConfiguration, WithNoSensorListedTheRestIsClearedAndTheBoxSaysSo)
+{
+    platform::FillList(main->ComboBoxSensor, {}, -1);
+    installation.With([](sim::Model& model) {
+        model.FindController(ControllerId)->sensorEntries[0] = sim::SensorEntry{2, 0xFF, 0x05, 0xFF, 0x00};
+    });
+    dialogs.answers.push_back(platform::MsgResult::Yes);
+    main->ResetEnOceanconfiguration1Click(main);
+
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].caption, "info");
+    EXPECT_EQ(dialogs.boxes[1].text, "Reset done, sensors not cleared (no sensor listed)");
+    EXPECT_EQ(dialogs.boxes[1].icon, platform::MsgIcon::Information);
+    ASSERT_TRUE(installation.WaitUntil(
+        [](sim::Model& model) { return model.FindController(ControllerId)->configMessages.size() == 92; },
+        3000));
+    EXPECT_TRUE(Controller().sensorEntries[0]);
 }
 
 TEST_F(ResetConfiguration, AStickLostOnTheWayIsNoResetDone)
@@ -440,16 +639,29 @@ TEST_F(ResetConfiguration, SendsNothingWhenItCannotOrMustNot)
         platform::MsgResult answer;
         bool closePort;
         const char* remote;
+        QComboBox* emptied; // an entry list as before the preset
         std::vector<std::string> boxes;
     };
     const std::string title = platform::Application::Instance().Title();
     const Case cases[] = {
-        {"answered No", platform::MsgResult::No, false, "0x01A2B3C4", {"Warning"}},
-        {"no controller", platform::MsgResult::Yes, false, "", {"Warning", title + ": no Remote selected"}},
+        {"answered No", platform::MsgResult::No, false, "0x01A2B3C4", nullptr, {"Warning"}},
+        {"no controller",
+         platform::MsgResult::Yes,
+         false,
+         "",
+         nullptr,
+         {"Warning", title + ": no Remote selected"}},
+        {"entry lists not loaded",
+         platform::MsgResult::Yes,
+         false,
+         "0x01A2B3C4",
+         main->ComboBoxEintrag1,
+         {"Warning", title + ": Entry lists not loaded, nothing was reset"}},
         {"port closed",
          platform::MsgResult::Yes,
          true,
          "0x01A2B3C4",
+         nullptr,
          {"Warning", title + ": Port closed, nothing was reset"}},
     };
     for (const Case& c : cases) {
@@ -457,6 +669,7 @@ TEST_F(ResetConfiguration, SendsNothingWhenItCannotOrMustNot)
         dialogs.boxes.clear();
         debug->ListBoxEnOceanCommunication->clear();
         main->EditCurrentRemoteId->setText(c.remote);
+        if (c.emptied) c.emptied->clear();
         if (c.closePort) main->ToolButton1->click();
         dialogs.answers.push_back(c.answer);
         main->ResetEnOceanconfiguration1Click(main);

@@ -195,7 +195,8 @@ void Installation::Run()
 
 void Installation::Process(const Esp3Packet& packet)
 {
-    if (model_.faults.silent) {
+    if (model_.faults.silent || model_.faults.silentPackets > 0) {
+        if (model_.faults.silentPackets > 0) --model_.faults.silentPackets;
         model_.stick.received.push_back(packet);
         return;
     }

@@ -31,6 +31,7 @@ enum class CrcField {
 // Faults, switchable per test while the installation runs (through With()).
 struct Faults {
     bool silent = false;   // the stick takes bytes and neither answers nor transmits
+    int silentPackets = 0; // ... for the next n packets from the PC only
     int dropAnswers = 0;   // controller answers lost on air: the next n, every one when negative
     // Answers to one forward frame lost on air (the device took the command):
     // the next n, every one when negative.

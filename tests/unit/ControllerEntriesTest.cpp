@@ -38,19 +38,11 @@ Frame FrameOf(const char* address, const char* command)
 
 } // namespace
 
-// "??" stands for a CRC byte the table does not give.
-static bool SameBytes(const std::string& actual, const std::string& expected)
-{
-    if (actual.size() != expected.size()) return false;
-    for (size_t i = 0; i < actual.size(); ++i)
-        if (expected[i] != '?' && expected[i] != actual[i]) return false;
-    return true;
-}
-
 TEST(ControllerEntries, MessagesCarryTheirFieldsInOrder)
 {
     const Frame short5Max = FrameOf("Short 5", "Recall Max Level");
     const Frame allOff = FrameOf("All", "Off");
+    // Byte 8 is the CRC-8 of bytes 0 to 7 (polynomial 0x07, start 0), worked out by hand.
     const struct {
         const char* what;
         RadioPayload payload;
@@ -60,30 +52,30 @@ TEST(ControllerEntries, MessagesCarryTheirFieldsInOrder)
          ButtonEntryMessage(2, 1, 0x0019A2B3, short5Max.address, short5Max.command),
          "02 09 B3 A2 19 00 09 05 71"},
         {"entry 20, key 4, an ID with its highest bit set", ButtonEntryMessage(19, 3, 0xFF9A1234, 0xFF, 0x00),
-         "02 4F 34 12 9A FF FF 00 ??"},
+         "02 4F 34 12 9A FF FF 00 5B"},
         {"timer 1: Not used, Timer 1, Button 1, 2 min, All Off",
          TimerEntryMessage(0, 0, 1, 17, 3, allOff.address, allOff.command), "0A 00 FF 00 10 04 FF 00 0A"},
         {"timer sources at their ends, last time item", TimerEntryMessage(7, 16, 36, 0, 253, 0, 0),
-         "0A 07 0F 23 FF FE 00 00 ??"},
-        {"timer first time item", TimerEntryMessage(1, 0, 0, 0, 0, 0, 0), "0A 01 FF FF FF 01 00 00 ??"},
+         "0A 07 0F 23 FF FE 00 00 6E"},
+        {"timer first time item", TimerEntryMessage(1, 0, 0, 0, 0, 0, 0), "0A 01 FF FF FF 01 00 00 4D"},
         {"startup 1 at 60 s", StartupTimerMessage(0, 6, allOff.address, allOff.command),
          "0C 00 3C 00 00 00 FF 00 4D"},
         {"startup 2 disabled", StartupTimerMessage(1, 0, allOff.address, allOff.command),
          "0C 01 FF FF FF FF FF 00 B0"},
-        {"startup at 10 s", StartupTimerMessage(2, 1, 0, 0), "0C 02 0A 00 00 00 00 00 ??"},
+        {"startup at 10 s", StartupTimerMessage(2, 1, 0, 0), "0C 02 0A 00 00 00 00 00 70"},
         {"startup at the last item, 86390 s", StartupTimerMessage(3, 8639, 0, 0),
-         "0C 03 76 51 01 00 00 00 ??"},
+         "0C 03 76 51 01 00 00 00 19"},
         {"sensor slot 1, 5 min, Grp 2 Max / DAPC 0", SensorConfigMessage(1, 8, 0x83, 0x05, 0x82, 0x00),
-         "0B 00 01 0A 83 05 82 00 ??"},
+         "0B 00 01 0A 83 05 82 00 0E"},
         {"clear entry 1 key 1", ButtonEntryClearing(0, 0), "02 00 FF FF FF FF FF FF 6E"},
         {"clear entry 1 key 2", ButtonEntryClearing(0, 1), "02 01 FF FF FF FF FF FF B1"},
-        {"clear entry 20 key 4", ButtonEntryClearing(19, 3), "02 4F FF FF FF FF FF FF ??"},
+        {"clear entry 20 key 4", ButtonEntryClearing(19, 3), "02 4F FF FF FF FF FF FF D2"},
         {"clear timer 1", TimerEntryClearing(0), "0A 00 FF FF FF FF FF FF F6"},
         {"clear startup timer 1", StartupTimerClearing(0), "0C 00 FF FF FF FF FF FF 9C"},
         {"clear sensor slot 0", SensorClearing(0), "0B 00 00 FF FF FF FF FF 4A"},
     };
     for (const auto& c : cases)
-        EXPECT_PRED2(SameBytes, Hex(c.payload), c.bytes) << c.what;
+        EXPECT_EQ(Hex(c.payload), c.bytes) << c.what;
 }
 
 TEST(ControllerEntries, FrameBytesAreReadBackFromTheirFields)

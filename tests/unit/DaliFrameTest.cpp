@@ -282,6 +282,7 @@ TEST_F(DaliFrame, JudgesTheControllersAnswer)
         EXPECT_EQ(j.answered, c.answered) << c.label;
         EXPECT_EQ(j.taken, c.taken) << c.label;
         EXPECT_EQ(dali::TakeDaliAnswer(b.frame, j), c.answered) << c.label;
+        EXPECT_EQ(b.frame.Answered, c.answered) << c.label;
         EXPECT_EQ(b.frame.AnswerStatus, c.status) << c.label;
         EXPECT_EQ(b.frame.AnswerValue, c.value) << c.label;
     }
