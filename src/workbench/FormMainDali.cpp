@@ -95,7 +95,9 @@ void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
         ~WaitEnd() { --depth; }
     } waitEnd{DaliWaitDepth};
     bool answered = false;
-    for (int attempt = 0; attempt < 5 && !answered; ++attempt) {
+    // A port closed meanwhile (pulled stick, the user's close) ends the attempts:
+    // nothing more can reach the controller.
+    for (int attempt = 0; attempt < 5 && !answered && PortHandle.IsOpen(); ++attempt) {
         App().ProcessMessages();
         FlushInput();
         App().ProcessMessages();
@@ -118,6 +120,7 @@ void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
                 continue;
             }
             App().ProcessMessages();
+            if (!PortHandle.IsOpen()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }

@@ -483,6 +483,15 @@ TEST_F(Transfer, AStickPulledDuringTheRunEndsIt)
     EXPECT_EQ(commands.back()->text(), "Sending StDTRFadeRate");
     EXPECT_TRUE(debug->ListBoxEnOceanCommunication->findItems("sending  0x", Qt::MatchStartsWith).isEmpty());
     EXPECT_TRUE(main->ProgressBar1->isHidden());
+    // The command in flight made no further attempts once the port had closed:
+    // the one that reached the bus, at most one more whose write found it gone.
+    QListWidget* lines = debug->ListBoxEnOceanCommunication;
+    const int last = lines->row(commands.back());
+    int attempts = 0;
+    for (int row = last + 1; row < lines->count(); ++row)
+        if (lines->item(row)->text().startsWith("sending (")) ++attempts;
+    EXPECT_GE(attempts, 1);
+    EXPECT_LE(attempts, 2);
 }
 
 TEST_F(Transfer, EachRefusalIsShownOncePerRun)
