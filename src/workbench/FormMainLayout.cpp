@@ -2,18 +2,18 @@
 
 #include "workbench/ItemLists.h"
 #include "workbench/UnitMain.h"
+#include "workbench/core/DevicePanel.h"
 
 #include "platform/qt/Application.h"
+#include "platform/qt/KeyUp.h"
 #include "platform/qt/Latin1.h"
 #include "platform/qt/TypingLimit.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -697,21 +697,9 @@ void TFormMain::WireEvents()
     for (const auto& [edit, handler] : edits) On(this, edit, &QLineEdit::textChanged, handler);
     On(this, TrackBarSceneLevel, &QSlider::valueChanged, &TFormMain::TrackBarSceneLevelChange);
 
-    for (QLineEdit* edit : {EditSzenenWert, EditPowerOnLevel, EditSysFailureLevel, EditMinLevel, EditMaxLevel,
-                            EditFadeTime, EditFadeRate})
-        edit->installEventFilter(this);
-}
-
-bool TFormMain::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::KeyRelease) return QMainWindow::eventFilter(watched, event);
-    auto* keyEvent = static_cast<QKeyEvent*>(event);
-    if (keyEvent->isAutoRepeat()) return false;
-    // Enter arrives as the virtual-key code 13, whatever the modifiers.
-    int key = (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter) ? 13 : keyEvent->key();
-    const Qt::KeyboardModifiers shift = keyEvent->modifiers();
+    // Edits whose value Enter applies.
     using KeyHandler = void (TFormMain::*)(QObject*, int&, Qt::KeyboardModifiers);
-    const std::pair<QObject*, KeyHandler> handlers[] = {
+    const std::pair<QLineEdit*, KeyHandler> keyHandlers[] = {
         {EditSzenenWert, &TFormMain::EditSzenenWertKeyUp},
         {EditPowerOnLevel, &TFormMain::EditPowerOnLevelKeyUp},
         {EditSysFailureLevel, &TFormMain::EditSysFailureLevelKeyUp},
@@ -720,9 +708,9 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
         {EditFadeTime, &TFormMain::EditFadeTimeKeyUp},
         {EditFadeRate, &TFormMain::EditFadeRateKeyUp},
     };
-    for (const auto& [edit, handler] : handlers)
-        if (edit == watched)
-            // clang 14 does not let a lambda capture a structured binding: copy it.
-            platform::Guarded([&, handler = handler] { (this->*handler)(watched, key, shift); });
-    return false;
+    for (const auto& [edit, handler] : keyHandlers)
+        platform::OnKeyUp(edit,
+                          [this, edit = edit, handler = handler](int& key, Qt::KeyboardModifiers shift) {
+                              platform::Guarded([&] { (this->*handler)(edit, key, shift); });
+                          });
 }

@@ -7,6 +7,8 @@
 #include "sim/Controller.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
@@ -496,6 +498,57 @@ TEST_F(DevicePanel, EnterInASettingEditSendsThatSetting)
     PressEnter(main->EditMinLevel);
     EXPECT_TRUE(ForwardFrames().empty());
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A modal window that closes on the Enter press (the file dialog, a message
+// box) leaves the release to the edit that gets the focus back.
+TEST_F(DevicePanel, AnEnterReleaseWhosePressWentElsewhereDoesNothing)
+{
+    const std::string model = "[System]\r\nRemoteId=0x01A2B3C4\r\n[Device5]\r\npresent=1\r\n";
+    QLineEdit* const edits[] = {main->EditSzenenWert, main->EditPowerOnLevel, main->EditSysFailureLevel,
+                                main->EditMinLevel,   main->EditMaxLevel,     main->EditFadeTime,
+                                main->EditFadeRate};
+    QDialog dialog(main); // where the press goes
+    SelectDevice("5");
+    main->ComboBoxScene->setCurrentIndex(2);
+    main->EditSzenenWert->setText("error");
+
+    // "Load from File", Enter in the file dialog: the freshly loaded model stays as loaded.
+    for (QLineEdit* edit : edits) {
+        LoadModel(model);
+        QTest::keyPress(&dialog, Qt::Key_Return);
+        QTest::keyRelease(edit, Qt::Key_Return);
+        EXPECT_EQ(Lines("Device5"), std::vector<std::string>{"present=1"})
+            << edit->objectName().toStdString();
+    }
+    // The press seen, then the focus lost before the release.
+    for (QLineEdit* edit : edits) {
+        QTest::keyPress(edit, Qt::Key_Return);
+        QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(edit, &focusOut);
+        QTest::keyRelease(edit, Qt::Key_Return);
+    }
+    EXPECT_TRUE(ForwardFrames().empty());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(Lines("Device5"), std::vector<std::string>{"present=1"});
+
+    // A value out of range: the box that says so is closed with Enter, whose
+    // release then reaches the edit again. One box per Enter, no more.
+    dialogs.whileBoxOpen = [&] { QTest::keyPress(&dialog, Qt::Key_Return); };
+    for (QLineEdit* edit : edits) {
+        if (edit == main->EditSzenenWert) continue; // stores any text
+        edit->setText("300");
+        dialogs.boxes.clear();
+        PressEnter(edit);
+        QTest::keyRelease(edit, Qt::Key_Return);
+        EXPECT_EQ(dialogs.boxes.size(), 1u) << edit->objectName().toStdString();
+    }
+    EXPECT_TRUE(ForwardFrames().empty());
+
+    // Enter pressed and released in the edit still acts.
+    main->EditMaxLevel->setText("200");
+    PressEnter(main->EditMaxLevel);
+    EXPECT_EQ(ForwardFrames(), Frames({0xA3C8, 0x0B2A}));
 }
 
 TEST_F(DevicePanel, SetAllForTheCurrentDevice)
