@@ -10,6 +10,7 @@
 #include "link/RadioTelegram.h"
 #include "link/RxRing.h"
 #include "platform/core/IniDocument.h"
+#include "platform/core/OneAtATime.h"
 #include "platform/core/PortEnumeration.h"
 #include "platform/core/SerialPort.h"
 #include "platform/qt/Dialogs.h"
@@ -343,6 +344,8 @@ private:
     bool AnswerRaised = false;
     // Sends waiting for their answer (nested when a handler runs inside a wait).
     int DaliWaitDepth = 0;
+    // The device, group and scene choices, one at a time.
+    platform::OneAtATime DeviceChoices;
     dali::DaliCMDList DaliCommandList;  // the DALI command catalogue
     uint32_t StickOwnId = 0;
     // Beside the known controllers and push-buttons: from ID text to row.

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 using Frames = std::vector<uint32_t>;
@@ -89,6 +91,22 @@ class DevicePanel : public SimTest {
         for (const auto& box : dialogs.boxes)
             texts.push_back(box.text);
         return texts;
+    }
+
+    // Runs the action from the event loop once the controller has taken a
+    // command: the handler that sent it is then waiting for the answer.
+    void OnceACommandIsOnAir(std::function<void()> action)
+    {
+        ForgetForwardFrames();
+        auto* poll = new QTimer(main);
+        poll->setInterval(2);
+        QObject::connect(poll, &QTimer::timeout, main, [this, poll, action] {
+            if (ForwardFrames().empty()) return;
+            poll->stop();
+            poll->deleteLater();
+            action();
+        });
+        poll->start();
     }
 };
 
@@ -333,6 +351,8 @@ TEST_F(DevicePanel, ADeviceThatDoesNotAnswerEndsInTheMessage)
     EXPECT_EQ(ForwardFrames(), walk);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"error"});
     EXPECT_EQ(Key("Device9", "Group"), "<none>");
+    // Not the user's pick: the device was never moved there.
+    EXPECT_EQ(main->ComboBoxGroup->currentIndex(), -1);
 }
 
 TEST_F(DevicePanel, OneUnansweredQueryIsReadAgainAfterTheRemovals)
@@ -350,6 +370,60 @@ TEST_F(DevicePanel, OneUnansweredQueryIsReadAgainAfterTheRemovals)
     EXPECT_EQ(Gear(5).groups, 0);
     EXPECT_EQ(main->ComboBoxGroup->currentText(), "None");
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(DevicePanel, AChoiceMadeWhileAnotherWaitsRunsAfterItForWhatTheListsShow)
+{
+    installation.With([](sim::Model& model) {
+        model.faults.answerDelayMs = 40;
+        model.FindController(ControllerId)->bus.GearAt(7).front()->groups = 0x0008;
+    });
+    QComboBox* devices = main->ComboBoxDaliDevices;
+    struct Case {
+        const char* name;
+        std::function<void()> first;
+        std::function<void()> second;
+        Frames frames;
+        const char* device;
+        const char* group;
+        const char* maxLevel; // the settings shown: the device's, or left alone by a group change
+    };
+    const Case cases[] = {
+        {"two picks", [&] { PickItem(devices, DeviceItem("5")); },
+         [&] { PickItem(devices, DeviceItem("7")); }, Frames({0x0BC0, 0x0BC1, 0x0B74, 0x0FC0, 0x0FC1}), "7",
+         "Group 4", "1000"},
+        {"two Down presses",
+         [&] {
+             SelectDevice("3");
+             QTest::keyClick(devices, Qt::Key_Down);
+         },
+         [&] { QTest::keyClick(devices, Qt::Key_Down); }, Frames({0x0BC0, 0x0BC1, 0x0FC0, 0x0FC1}), "7",
+         "Group 4", "1000"},
+        {"a group picked during a group change", [&] { PickItem(main->ComboBoxGroup, 6); },
+         [&] { PickItem(main->ComboBoxGroup, 9); },
+         Frames({0x0FC0, 0x0FC1, 0x0F73, 0x0F65, 0x0FC0, 0x0FC1, 0x0F75, 0x0F68}), "7", "Group 9", "17"},
+        {"a scene picked during a device choice", [&] { PickItem(devices, DeviceItem("5")); },
+         [&] { PickItem(main->ComboBoxScene, 2); }, Frames({0x0BC0, 0x0BC1, 0x0BB2, 0xFF12}), "5", "Group 2",
+         "254"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        main->EditMaxLevel->setText("17");
+        OnceACommandIsOnAir(c.second);
+        c.first();
+        ASSERT_TRUE(PumpUntil([&] { return ForwardFrames().size() >= c.frames.size(); }, 5000));
+        Pump(200); // nothing further comes
+        EXPECT_EQ(ForwardFrames(), c.frames);
+        EXPECT_EQ(devices->currentText(), c.device);
+        EXPECT_EQ(main->ComboBoxGroup->currentText(), c.group);
+        EXPECT_EQ(main->EditMaxLevel->text(), c.maxLevel);
+        EXPECT_TRUE(dialogs.boxes.empty());
+    }
+    // Each device kept its own group.
+    EXPECT_EQ(Gear(5).groups, 0x0002);
+    EXPECT_EQ(Gear(7).groups, 0x0100);
+    EXPECT_EQ(Key("Device7", "Group"), "9");
+    EXPECT_EQ(main->EditSzenenWert->text(), "128");
 }
 
 // --- scenes ---
