@@ -219,7 +219,7 @@ void TFormMain::CreateControls()
     GroupBoxRemoteDevices = MakeGroup("GroupBoxRemoteDevices", "Found Kelmo Devices", central);
     GroupBoxRemoteDevices->setFixedWidth(200);
     auto* remotes = new QVBoxLayout(GroupBoxRemoteDevices);
-    ListBoxKnownRemotes = Named<QListWidget>("ListBoxKnownRemotes", GroupBoxRemoteDevices);
+    ListBoxKnownRemotes = Named<platform::ListBox>("ListBoxKnownRemotes", GroupBoxRemoteDevices);
     ListBoxKnownRemotes->setFrameShape(QFrame::NoFrame);
     remotes->addWidget(ListBoxKnownRemotes, 1);
     GroupBox9 = MakeGroup("GroupBox9", "Current Kelmo", GroupBoxRemoteDevices);
@@ -363,7 +363,7 @@ void TFormMain::CreateControls()
 
     GroupBox1 = MakeGroup("GroupBox1", "Known EnOcean buttons", GroupBox4);
     auto* known = new QVBoxLayout(GroupBox1);
-    ListBoxKnownButtons = Named<QListWidget>("ListBoxKnownButtons", GroupBox1);
+    ListBoxKnownButtons = Named<platform::ListBox>("ListBoxKnownButtons", GroupBox1);
     ListBoxKnownButtons->setFrameShape(QFrame::NoFrame);
     ListBoxKnownButtons->setMinimumHeight(40);
     // One line height for all, laid out in batches between events: a list of
@@ -681,8 +681,14 @@ void TFormMain::WireEvents()
     };
     for (const auto& [list, handler] : lists) On(this, list, &QComboBox::activated, handler);
 
-    On(this, ListBoxKnownRemotes, &QListWidget::itemClicked, &TFormMain::ListBoxKnownRemotesClick);
-    On(this, ListBoxKnownButtons, &QListWidget::itemClicked, &TFormMain::ListBoxKnownButtonsClick);
+    const std::pair<platform::ListBox*, void (TFormMain::*)(QObject*)> listBoxes[] = {
+        {ListBoxKnownRemotes, &TFormMain::ListBoxKnownRemotesClick},
+        {ListBoxKnownButtons, &TFormMain::ListBoxKnownButtonsClick},
+    };
+    for (const auto& [list, handler] : listBoxes)
+        list->OnClick = [this, list = list, handler = handler] {
+            platform::Guarded([&] { (this->*handler)(list); });
+        };
 
     // Edits: change handlers run on every real change of the text.
     const std::pair<QLineEdit*, void (TFormMain::*)(QObject*)> edits[] = {

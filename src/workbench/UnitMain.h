@@ -14,6 +14,7 @@
 #include "platform/core/PortEnumeration.h"
 #include "platform/core/SerialPort.h"
 #include "platform/qt/Dialogs.h"
+#include "platform/qt/ListBox.h"
 #include "platform/qt/StatusBar.h"
 #include "script/LuaHost.h"
 
@@ -63,7 +64,7 @@ public:
     QLabel* Image2 = nullptr;
 
     QGroupBox* GroupBoxRemoteDevices = nullptr;
-    QListWidget* ListBoxKnownRemotes = nullptr;
+    platform::ListBox* ListBoxKnownRemotes = nullptr;
     QGroupBox* GroupBox9 = nullptr;
     QLabel* Label7 = nullptr;
     QLineEdit* EditCurrentRemoteId = nullptr;
@@ -110,7 +111,7 @@ public:
     QPushButton* ButtonTestButtonfunktion = nullptr;
     QPushButton* ButtonSendTaster = nullptr;
     QGroupBox* GroupBox1 = nullptr;
-    QListWidget* ListBoxKnownButtons = nullptr;
+    platform::ListBox* ListBoxKnownButtons = nullptr;
     QGroupBox* GroupBox10 = nullptr;
     QLabel* Label5 = nullptr;
     QLineEdit* EditCurrentButtonId = nullptr;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -194,6 +195,44 @@ TEST_F(ControllerChoice, TheEditsTextShowsThePanelAndOnlyAListClickIsRecorded)
     main->EditCurrentRemoteId->setText("0x01A2B3C4");
     EXPECT_FALSE(main->GroupBoxDevice->isHidden());
     EXPECT_TRUE(main->Button4->isEnabled());
+}
+
+TEST_F(ControllerChoice, TheListFollowsTheUsersSelectionAndNotTheCodes)
+{
+    constexpr uint32_t OtherId = 0x0A0B0C0D;
+    installation.With([](sim::Model& model) { model.AddController(OtherId); });
+    StartAndConnect();
+    QListWidget* list = main->ListBoxKnownRemotes;
+    installation.Announce(ControllerId);
+    ASSERT_TRUE(PumpUntil([&] { return list->count() == 1; }, 3000));
+    installation.Announce(OtherId);
+    ASSERT_TRUE(PumpUntil([&] { return list->count() == 2; }, 3000));
+    auto center = [&](int row) { return list->visualItemRect(list->item(row)).center(); };
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, center(0));
+    EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x01A2B3C4");
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x0A0B0C0D");
+    EXPECT_EQ(RemoteId(), "0x0A0B0C0D");
+
+    // A known controller heard again is selected by code: the choice stays.
+    installation.Announce(ControllerId);
+    ASSERT_TRUE(PumpUntil([&] { return list->currentRow() == 0; }, 3000));
+    EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x0A0B0C0D");
+    // A click on the item already selected chooses it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, center(0));
+    EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x01A2B3C4");
+
+    // Dragged onto the other item with the button held.
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, center(0));
+    QMouseEvent drag(QEvent::MouseMove, center(1), list->viewport()->mapToGlobal(center(1)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &drag);
+    EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x0A0B0C0D");
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, center(1));
+    EXPECT_EQ(RemoteId(), "0x0A0B0C0D");
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x01A2B3C4");
 }
 
 // --- switching ---
