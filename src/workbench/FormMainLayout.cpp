@@ -121,6 +121,20 @@ void FitIdText(QLineEdit* edit)
     edit->setMinimumWidth(edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width());
 }
 
+// Wide enough for every text a percent label shows, with either decimal
+// separator, in the label's own font.
+void FitPercentTexts(QLabel* label)
+{
+    const QFontMetrics metrics = label->fontMetrics();
+    int widest = 0;
+    for (const char* separator : {".", ","})
+        for (int level = -1; level <= 255; ++level)
+            widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(
+                                          workbench::LevelToPercentText(level, separator))));
+    const QMargins margins = label->contentsMargins();
+    label->setMinimumWidth(widest + margins.left() + margins.right() + 2 * label->margin());
+}
+
 // Label above its control, as a small column.
 QVBoxLayout* Captioned(QLabel* caption, QWidget* control)
 {
@@ -295,6 +309,7 @@ void TFormMain::CreateControls()
     EditSzenenWert = MakeEdit("EditSzenenWert", "N/A", 3, GroupBox3);
     EditSzenenWert->setFixedWidth(44);
     LabelSceneValuePercent = MakeLabel("LabelSceneValuePercent", "-", GroupBox3);
+    FitPercentTexts(LabelSceneValuePercent);
     TrackBarSceneLevel = Named<QSlider>("TrackBarSceneLevel", Qt::Horizontal, GroupBox3);
     TrackBarSceneLevel->setRange(0, 255);
     TrackBarSceneLevel->setValue(0);
@@ -466,7 +481,7 @@ void TFormMain::CreateControls()
         settings->addWidget(*row.edit, 1, column);
         if (row.percent) {
             *row.percent = MakeLabel(row.percentName, "-", GroupBox8);
-            (*row.percent)->setMinimumWidth(30);
+            FitPercentTexts(*row.percent);
             settings->addWidget(*row.percent, 1, column + 1);
             ++column;
         }
