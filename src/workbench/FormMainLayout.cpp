@@ -135,6 +135,15 @@ void FitPercentTexts(QLabel* label)
     label->setMinimumWidth(widest + margins.left() + margins.right() + 2 * label->margin());
 }
 
+// The width of a caption's longest word in its own font.
+int WidestWord(const QLabel* label)
+{
+    int widest = 0;
+    for (const QString& word : label->text().split(QLatin1Char(' ')))
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(word));
+    return widest;
+}
+
 // Label above its control, as a small column.
 QVBoxLayout* Captioned(QLabel* caption, QWidget* control)
 {
@@ -473,9 +482,11 @@ void TFormMain::CreateControls()
         *row.caption = MakeLabel(row.captionName, row.captionText, GroupBox8);
         *row.edit = MakeEdit(row.editName, row.text, row.maxLength, GroupBox8);
         (*row.edit)->setFixedWidth(34);
-        // Long captions wrap onto two lines, so the row fits beside the buttons.
+        // Long captions wrap onto two lines, so the row fits beside the buttons
+        // with the percent labels' widest texts; the fade captions wrap at each
+        // blank, over their edits.
         (*row.caption)->setWordWrap(true);
-        (*row.caption)->setFixedWidth(row.percent ? 64 : 48);
+        (*row.caption)->setFixedWidth(row.percent ? 64 : std::max(34, WidestWord(*row.caption)));
         (*row.caption)->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
         settings->addWidget(*row.caption, 0, column, 1, row.percent ? 2 : 1);
         settings->addWidget(*row.edit, 1, column);

@@ -520,6 +520,12 @@ TEST_F(MainWindowLayout, EveryControlShowsItsLongestTextWhole)
         for (const QString& text : statusTexts)
             EXPECT_LE(label->fontMetrics().horizontalAdvance(text), TextRoom(label)) << text.toStdString();
     }
+    // Nothing reaches out of its panel, where the panel would cut it off.
+    for (QWidget* w : main->centralWidget()->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(main) || w->isWindow()) continue;
+        EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
+            << w->objectName().toStdString() << " out of " << w->parentWidget()->objectName().toStdString();
+    }
     for (QPushButton* button : main->findChildren<QPushButton*>()) {
         if (!button->isVisibleTo(main)) continue;
         QStyle* style = button->style();
