@@ -465,6 +465,19 @@ TEST_F(DevicePanel, AChoiceMadeWhileAnotherWaitsRunsAfterItForWhatTheListsShow)
     EXPECT_EQ(main->EditSzenenWert->text(), "128");
 }
 
+TEST_F(DevicePanel, AChoiceStillWaitingWhenTheWindowIsClosedIsDropped)
+{
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
+    OnceACommandIsOnAir([&] {
+        PickItem(main->ComboBoxDaliDevices, DeviceItem("7"));
+        main->close();
+    });
+    PickItem(main->ComboBoxDaliDevices, DeviceItem("5"));
+    // The running choice ends with nothing sent after the close; the waiting one is not started.
+    EXPECT_EQ(ForwardFrames(), Frames({0x0BC0}));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"error doppelte Group"});
+}
+
 // --- scenes ---
 
 TEST_F(DevicePanel, PickingASceneShowsItsLevelAndStoringWritesTheModelFirst)
