@@ -20,6 +20,7 @@
 #include <QSlider>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -182,62 +183,68 @@ void TFormMain::ButtonShowCurrentGroupClick(QObject*)
     SendDaliCommand("RecallMaxLevel", 0, 's', a, 0);
 }
 
-// --- device and group ---
+// --- device, group and scene choices ---
 
-void TFormMain::ComboBoxDaliDevicesClick(QObject*)
+namespace {
+
+// The choices that query the device. The user can pick faster than the bus
+// answers, and a choice run inside another's wait would take its answers.
+// A device choice waiting goes first, so that a group or scene choice acts
+// on the device the list shows.
+enum ChoiceKind : size_t { DeviceChoice, GroupChoice, SceneChoice };
+
+void ChooseDevice(TFormMain& form)
 {
-    const std::optional<int32_t> a = ChosenDevice(ComboBoxDaliDevices, -1);
+    const std::optional<int32_t> a = ChosenDevice(form.ComboBoxDaliDevices, -1);
     if (!a) return;
-    ComboBoxScene->setCurrentIndex(-1);
+    form.ComboBoxScene->setCurrentIndex(-1);
     if (*a < 0) {
-        ComboBoxGroup->setCurrentIndex(-1);
+        form.ComboBoxGroup->setCurrentIndex(-1);
         return;
     }
-    const std::optional<int> group = ReadAndRepairGroups(*this, *a);
+    const std::optional<int> group = ReadAndRepairGroups(form, *a);
     if (!group) {
         // The device's group is unknown: showing the previous device's group
         // would let "Show current group" light the wrong one.
-        ComboBoxGroup->setCurrentIndex(-1);
+        form.ComboBoxGroup->setCurrentIndex(-1);
         App().ShowMessage("error doppelte Group");
         return;
     }
-    ComboBoxGroup->setCurrentIndex(*group);
+    form.ComboBoxGroup->setCurrentIndex(*group);
 
     const std::string section = workbench::DeviceSection(*a);
-    const auto edits = SettingEdits(*this);
+    const auto edits = SettingEdits(form);
     for (size_t k = 0; k < edits.size(); ++k) {
         const workbench::DeviceSetting& setting = workbench::DeviceSettings()[k];
         edits[k]->setText(platform::ToQ(
-            platform::IntToStr(Config->ReadInteger(section, setting.key, setting.modelDefault))));
+            platform::IntToStr(form.ConfigModel()->ReadInteger(section, setting.key, setting.modelDefault))));
     }
     // Also where a text did not change.
-    EditPowerOnLevelChange(this);
-    EditSysFailureLevelChange(this);
-    EditMinLevelChange(this);
-    EditMaxLevelChange(this);
+    form.EditPowerOnLevelChange(&form);
+    form.EditSysFailureLevelChange(&form);
+    form.EditMinLevelChange(&form);
+    form.EditMaxLevelChange(&form);
 }
 
-void TFormMain::RadioGroup1Click(QObject*)
+void ChooseGroup(TFormMain& form)
 {
-    const int n = ComboBoxGroup->currentIndex();
-    const std::optional<int32_t> a = ChosenDevice(ComboBoxDaliDevices, 0);
+    const int n = form.ComboBoxGroup->currentIndex();
+    const std::optional<int32_t> a = ChosenDevice(form.ComboBoxDaliDevices, 0);
     if (!a || n == -1) return;
-    const std::optional<int> current = ReadAndRepairGroups(*this, *a);
+    const std::optional<int> current = ReadAndRepairGroups(form, *a);
     if (!current) {
+        // The device was not moved: the pick would name a group it is not in.
+        form.ComboBoxGroup->setCurrentIndex(-1);
         App().ShowMessage("error");
         return;
     }
     if (*current != n) {
         // Out of the old group first, so the device is never in two.
-        if (*current > 0) SendDaliCommand("RemoveFGroup", *current - 1, 's', *a, 0);
-        if (n > 0) SendDaliCommand("AddTGroup", n - 1, 's', *a, 0);
+        if (*current > 0) form.SendDaliCommand("RemoveFGroup", *current - 1, 's', *a, 0);
+        if (n > 0) form.SendDaliCommand("AddTGroup", n - 1, 's', *a, 0);
     }
-    Config->WriteInteger(workbench::DeviceSection(*a), "Group", n);
+    form.ConfigModel()->WriteInteger(workbench::DeviceSection(*a), "Group", n);
 }
-
-// --- scenes ---
-
-namespace {
 
 // The chosen device (default -1) and scene, when both are chosen.
 std::optional<std::pair<int32_t, int>> ChosenDeviceAndScene(const TFormMain& form)
@@ -248,21 +255,46 @@ std::optional<std::pair<int32_t, int>> ChosenDeviceAndScene(const TFormMain& for
     return std::pair{*a, s};
 }
 
+void ChooseScene(TFormMain& form)
+{
+    const auto chosen = ChosenDeviceAndScene(form);
+    if (!chosen) return;
+    const auto [a, s] = *chosen;
+    const std::optional<uint8_t> level =
+        workbench::AnswerOf(form.SendDaliCommand("QSceneLevel", s, 's', a, 0));
+    if (!level) {
+        form.EditSzenenWert->setText(QStringLiteral("error"));
+        return;
+    }
+    form.EditSzenenWert->setText(QString::number(*level));
+    form.SendDaliCommand("GoToScene", s, 'b', 0, 0);
+    form.ConfigModel()->WriteInteger(workbench::DeviceSection(a), workbench::SceneKey(s), *level);
+}
+
+// A choice still waiting when the window has been closed is dropped: none of
+// its commands would go out.
+std::function<void()> Choice(TFormMain& form, void (*choose)(TFormMain&))
+{
+    return [&form, choose] {
+        if (!App().Terminated()) choose(form);
+    };
+}
+
 } // namespace
+
+void TFormMain::ComboBoxDaliDevicesClick(QObject*)
+{
+    DeviceChoices.Run(DeviceChoice, Choice(*this, ChooseDevice));
+}
+
+void TFormMain::RadioGroup1Click(QObject*)
+{
+    DeviceChoices.Run(GroupChoice, Choice(*this, ChooseGroup));
+}
 
 void TFormMain::ComboBoxSceneClick(QObject*)
 {
-    const auto chosen = ChosenDeviceAndScene(*this);
-    if (!chosen) return;
-    const auto [a, s] = *chosen;
-    const std::optional<uint8_t> level = workbench::AnswerOf(SendDaliCommand("QSceneLevel", s, 's', a, 0));
-    if (!level) {
-        EditSzenenWert->setText(QStringLiteral("error"));
-        return;
-    }
-    EditSzenenWert->setText(QString::number(*level));
-    SendDaliCommand("GoToScene", s, 'b', 0, 0);
-    Config->WriteInteger(workbench::DeviceSection(a), workbench::SceneKey(s), *level);
+    DeviceChoices.Run(SceneChoice, Choice(*this, ChooseScene));
 }
 
 void TFormMain::ButtonStoreSceneClick(QObject*)

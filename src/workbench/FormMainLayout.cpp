@@ -2,18 +2,18 @@
 
 #include "workbench/ItemLists.h"
 #include "workbench/UnitMain.h"
+#include "workbench/core/DevicePanel.h"
 
 #include "platform/qt/Application.h"
+#include "platform/qt/KeyUp.h"
 #include "platform/qt/Latin1.h"
 #include "platform/qt/TypingLimit.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -121,6 +121,29 @@ void FitIdText(QLineEdit* edit)
     edit->setMinimumWidth(edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width());
 }
 
+// Wide enough for every text a percent label shows, with either decimal
+// separator, in the label's own font.
+void FitPercentTexts(QLabel* label)
+{
+    const QFontMetrics metrics = label->fontMetrics();
+    int widest = 0;
+    for (const char* separator : {".", ","})
+        for (int level = -1; level <= 255; ++level)
+            widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(
+                                          workbench::LevelToPercentText(level, separator))));
+    const QMargins margins = label->contentsMargins();
+    label->setMinimumWidth(widest + margins.left() + margins.right() + 2 * label->margin());
+}
+
+// The width of a caption's longest word in its own font.
+int WidestWord(const QLabel* label)
+{
+    int widest = 0;
+    for (const QString& word : label->text().split(QLatin1Char(' ')))
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(word));
+    return widest;
+}
+
 // Label above its control, as a small column.
 QVBoxLayout* Captioned(QLabel* caption, QWidget* control)
 {
@@ -219,7 +242,7 @@ void TFormMain::CreateControls()
     GroupBoxRemoteDevices = MakeGroup("GroupBoxRemoteDevices", "Found Kelmo Devices", central);
     GroupBoxRemoteDevices->setFixedWidth(200);
     auto* remotes = new QVBoxLayout(GroupBoxRemoteDevices);
-    ListBoxKnownRemotes = Named<QListWidget>("ListBoxKnownRemotes", GroupBoxRemoteDevices);
+    ListBoxKnownRemotes = Named<platform::ListBox>("ListBoxKnownRemotes", GroupBoxRemoteDevices);
     ListBoxKnownRemotes->setFrameShape(QFrame::NoFrame);
     remotes->addWidget(ListBoxKnownRemotes, 1);
     GroupBox9 = MakeGroup("GroupBox9", "Current Kelmo", GroupBoxRemoteDevices);
@@ -295,6 +318,7 @@ void TFormMain::CreateControls()
     EditSzenenWert = MakeEdit("EditSzenenWert", "N/A", 3, GroupBox3);
     EditSzenenWert->setFixedWidth(44);
     LabelSceneValuePercent = MakeLabel("LabelSceneValuePercent", "-", GroupBox3);
+    FitPercentTexts(LabelSceneValuePercent);
     TrackBarSceneLevel = Named<QSlider>("TrackBarSceneLevel", Qt::Horizontal, GroupBox3);
     TrackBarSceneLevel->setRange(0, 255);
     TrackBarSceneLevel->setValue(0);
@@ -363,7 +387,7 @@ void TFormMain::CreateControls()
 
     GroupBox1 = MakeGroup("GroupBox1", "Known EnOcean buttons", GroupBox4);
     auto* known = new QVBoxLayout(GroupBox1);
-    ListBoxKnownButtons = Named<QListWidget>("ListBoxKnownButtons", GroupBox1);
+    ListBoxKnownButtons = Named<platform::ListBox>("ListBoxKnownButtons", GroupBox1);
     ListBoxKnownButtons->setFrameShape(QFrame::NoFrame);
     ListBoxKnownButtons->setMinimumHeight(40);
     // One line height for all, laid out in batches between events: a list of
@@ -458,15 +482,17 @@ void TFormMain::CreateControls()
         *row.caption = MakeLabel(row.captionName, row.captionText, GroupBox8);
         *row.edit = MakeEdit(row.editName, row.text, row.maxLength, GroupBox8);
         (*row.edit)->setFixedWidth(34);
-        // Long captions wrap onto two lines, so the row fits beside the buttons.
+        // Long captions wrap onto two lines, so the row fits beside the buttons
+        // with the percent labels' widest texts; the fade captions wrap at each
+        // blank, over their edits.
         (*row.caption)->setWordWrap(true);
-        (*row.caption)->setFixedWidth(row.percent ? 64 : 48);
+        (*row.caption)->setFixedWidth(row.percent ? 64 : std::max(34, WidestWord(*row.caption)));
         (*row.caption)->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
         settings->addWidget(*row.caption, 0, column, 1, row.percent ? 2 : 1);
         settings->addWidget(*row.edit, 1, column);
         if (row.percent) {
             *row.percent = MakeLabel(row.percentName, "-", GroupBox8);
-            (*row.percent)->setMinimumWidth(30);
+            FitPercentTexts(*row.percent);
             settings->addWidget(*row.percent, 1, column + 1);
             ++column;
         }
@@ -681,8 +707,14 @@ void TFormMain::WireEvents()
     };
     for (const auto& [list, handler] : lists) On(this, list, &QComboBox::activated, handler);
 
-    On(this, ListBoxKnownRemotes, &QListWidget::itemClicked, &TFormMain::ListBoxKnownRemotesClick);
-    On(this, ListBoxKnownButtons, &QListWidget::itemClicked, &TFormMain::ListBoxKnownButtonsClick);
+    const std::pair<platform::ListBox*, void (TFormMain::*)(QObject*)> listBoxes[] = {
+        {ListBoxKnownRemotes, &TFormMain::ListBoxKnownRemotesClick},
+        {ListBoxKnownButtons, &TFormMain::ListBoxKnownButtonsClick},
+    };
+    for (const auto& [list, handler] : listBoxes)
+        list->OnClick = [this, list = list, handler = handler] {
+            platform::Guarded([&] { (this->*handler)(list); });
+        };
 
     // Edits: change handlers run on every real change of the text.
     const std::pair<QLineEdit*, void (TFormMain::*)(QObject*)> edits[] = {
@@ -697,21 +729,9 @@ void TFormMain::WireEvents()
     for (const auto& [edit, handler] : edits) On(this, edit, &QLineEdit::textChanged, handler);
     On(this, TrackBarSceneLevel, &QSlider::valueChanged, &TFormMain::TrackBarSceneLevelChange);
 
-    for (QLineEdit* edit : {EditSzenenWert, EditPowerOnLevel, EditSysFailureLevel, EditMinLevel, EditMaxLevel,
-                            EditFadeTime, EditFadeRate})
-        edit->installEventFilter(this);
-}
-
-bool TFormMain::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::KeyRelease) return QMainWindow::eventFilter(watched, event);
-    auto* keyEvent = static_cast<QKeyEvent*>(event);
-    if (keyEvent->isAutoRepeat()) return false;
-    // Enter arrives as the virtual-key code 13, whatever the modifiers.
-    int key = (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter) ? 13 : keyEvent->key();
-    const Qt::KeyboardModifiers shift = keyEvent->modifiers();
+    // Edits whose value Enter applies.
     using KeyHandler = void (TFormMain::*)(QObject*, int&, Qt::KeyboardModifiers);
-    const std::pair<QObject*, KeyHandler> handlers[] = {
+    const std::pair<QLineEdit*, KeyHandler> keyHandlers[] = {
         {EditSzenenWert, &TFormMain::EditSzenenWertKeyUp},
         {EditPowerOnLevel, &TFormMain::EditPowerOnLevelKeyUp},
         {EditSysFailureLevel, &TFormMain::EditSysFailureLevelKeyUp},
@@ -720,9 +740,9 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
         {EditFadeTime, &TFormMain::EditFadeTimeKeyUp},
         {EditFadeRate, &TFormMain::EditFadeRateKeyUp},
     };
-    for (const auto& [edit, handler] : handlers)
-        if (edit == watched)
-            // clang 14 does not let a lambda capture a structured binding: copy it.
-            platform::Guarded([&, handler = handler] { (this->*handler)(watched, key, shift); });
-    return false;
+    for (const auto& [edit, handler] : keyHandlers)
+        platform::OnKeyUp(edit,
+                          [this, edit = edit, handler = handler](int& key, Qt::KeyboardModifiers shift) {
+                              platform::Guarded([&] { (this->*handler)(edit, key, shift); });
+                          });
 }

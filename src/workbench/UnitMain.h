@@ -10,9 +10,11 @@
 #include "link/RadioTelegram.h"
 #include "link/RxRing.h"
 #include "platform/core/IniDocument.h"
+#include "platform/core/OneAtATime.h"
 #include "platform/core/PortEnumeration.h"
 #include "platform/core/SerialPort.h"
 #include "platform/qt/Dialogs.h"
+#include "platform/qt/ListBox.h"
 #include "platform/qt/StatusBar.h"
 #include "script/LuaHost.h"
 
@@ -64,7 +66,7 @@ public:
     QLabel* Image2 = nullptr;
 
     QGroupBox* GroupBoxRemoteDevices = nullptr;
-    QListWidget* ListBoxKnownRemotes = nullptr;
+    platform::ListBox* ListBoxKnownRemotes = nullptr;
     QGroupBox* GroupBox9 = nullptr;
     QLabel* Label7 = nullptr;
     QLineEdit* EditCurrentRemoteId = nullptr;
@@ -111,7 +113,7 @@ public:
     QPushButton* ButtonTestButtonfunktion = nullptr;
     QPushButton* ButtonSendTaster = nullptr;
     QGroupBox* GroupBox1 = nullptr;
-    QListWidget* ListBoxKnownButtons = nullptr;
+    platform::ListBox* ListBoxKnownButtons = nullptr;
     QGroupBox* GroupBox10 = nullptr;
     QLabel* Label5 = nullptr;
     QLineEdit* EditCurrentButtonId = nullptr;
@@ -336,7 +338,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
@@ -363,6 +364,8 @@ private:
     };
     RefusalsShownOnce* OnceRefusals = nullptr;
     void ShowRefusal(const std::string& text);
+    // The device, group and scene choices, one at a time.
+    platform::OneAtATime DeviceChoices;
     dali::DaliCMDList DaliCommandList;  // the DALI command catalogue
     uint32_t StickOwnId = 0;
     // Beside the known controllers and push-buttons: from ID text to row.

@@ -7,11 +7,14 @@
 #include "sim/Controller.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -89,6 +92,22 @@ class DevicePanel : public SimTest {
         for (const auto& box : dialogs.boxes)
             texts.push_back(box.text);
         return texts;
+    }
+
+    // Runs the action from the event loop once the controller has taken a
+    // command: the handler that sent it is then waiting for the answer.
+    void OnceACommandIsOnAir(std::function<void()> action)
+    {
+        ForgetForwardFrames();
+        auto* poll = new QTimer(main);
+        poll->setInterval(2);
+        QObject::connect(poll, &QTimer::timeout, main, [this, poll, action] {
+            if (ForwardFrames().empty()) return;
+            poll->stop();
+            poll->deleteLater();
+            action();
+        });
+        poll->start();
     }
 };
 
@@ -176,6 +195,44 @@ TEST_F(ControllerChoice, TheEditsTextShowsThePanelAndOnlyAListClickIsRecorded)
     main->EditCurrentRemoteId->setText("0x01A2B3C4");
     EXPECT_FALSE(main->GroupBoxDevice->isHidden());
     EXPECT_TRUE(main->Button4->isEnabled());
+}
+
+TEST_F(ControllerChoice, TheListFollowsTheUsersSelectionAndNotTheCodes)
+{
+    constexpr uint32_t OtherId = 0x0A0B0C0D;
+    installation.With([](sim::Model& model) { model.AddController(OtherId); });
+    StartAndConnect();
+    QListWidget* list = main->ListBoxKnownRemotes;
+    installation.Announce(ControllerId);
+    ASSERT_TRUE(PumpUntil([&] { return list->count() == 1; }, 3000));
+    installation.Announce(OtherId);
+    ASSERT_TRUE(PumpUntil([&] { return list->count() == 2; }, 3000));
+    auto center = [&](int row) { return list->visualItemRect(list->item(row)).center(); };
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, center(0));
+    EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x01A2B3C4");
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x0A0B0C0D");
+    EXPECT_EQ(RemoteId(), "0x0A0B0C0D");
+
+    // A known controller heard again is selected by code: the choice stays.
+    installation.Announce(ControllerId);
+    ASSERT_TRUE(PumpUntil([&] { return list->currentRow() == 0; }, 3000));
+    EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x0A0B0C0D");
+    // A click on the item already selected chooses it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, center(0));
+    EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x01A2B3C4");
+
+    // Dragged onto the other item with the button held.
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, center(0));
+    QMouseEvent drag(QEvent::MouseMove, center(1), list->viewport()->mapToGlobal(center(1)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &drag);
+    EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x0A0B0C0D");
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, center(1));
+    EXPECT_EQ(RemoteId(), "0x0A0B0C0D");
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x01A2B3C4");
 }
 
 // --- switching ---
@@ -335,6 +392,8 @@ TEST_F(DevicePanel, ADeviceThatDoesNotAnswerEndsInTheMessage)
     EXPECT_EQ(ForwardFrames(), walk);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"error"});
     EXPECT_EQ(Key("Device9", "Group"), "<none>");
+    // Not the user's pick: the device was never moved there.
+    EXPECT_EQ(main->ComboBoxGroup->currentIndex(), -1);
 }
 
 TEST_F(DevicePanel, OneUnansweredQueryIsReadAgainAfterTheRemovals)
@@ -352,6 +411,73 @@ TEST_F(DevicePanel, OneUnansweredQueryIsReadAgainAfterTheRemovals)
     EXPECT_EQ(Gear(5).groups, 0);
     EXPECT_EQ(main->ComboBoxGroup->currentText(), "None");
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(DevicePanel, AChoiceMadeWhileAnotherWaitsRunsAfterItForWhatTheListsShow)
+{
+    installation.With([](sim::Model& model) {
+        model.faults.answerDelayMs = 40;
+        model.FindController(ControllerId)->bus.GearAt(7).front()->groups = 0x0008;
+    });
+    QComboBox* devices = main->ComboBoxDaliDevices;
+    struct Case {
+        const char* name;
+        std::function<void()> first;
+        std::function<void()> second;
+        Frames frames;
+        const char* device;
+        const char* group;
+        const char* maxLevel; // the settings shown: the device's, or left alone by a group change
+    };
+    const Case cases[] = {
+        {"two picks", [&] { PickItem(devices, DeviceItem("5")); },
+         [&] { PickItem(devices, DeviceItem("7")); }, Frames({0x0BC0, 0x0BC1, 0x0B74, 0x0FC0, 0x0FC1}), "7",
+         "Group 4", "1000"},
+        {"two Down presses",
+         [&] {
+             SelectDevice("3");
+             QTest::keyClick(devices, Qt::Key_Down);
+         },
+         [&] { QTest::keyClick(devices, Qt::Key_Down); }, Frames({0x0BC0, 0x0BC1, 0x0FC0, 0x0FC1}), "7",
+         "Group 4", "1000"},
+        {"a group picked during a group change", [&] { PickItem(main->ComboBoxGroup, 6); },
+         [&] { PickItem(main->ComboBoxGroup, 9); },
+         Frames({0x0FC0, 0x0FC1, 0x0F73, 0x0F65, 0x0FC0, 0x0FC1, 0x0F75, 0x0F68}), "7", "Group 9", "17"},
+        {"a scene picked during a device choice", [&] { PickItem(devices, DeviceItem("5")); },
+         [&] { PickItem(main->ComboBoxScene, 2); }, Frames({0x0BC0, 0x0BC1, 0x0BB2, 0xFF12}), "5", "Group 2",
+         "254"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        main->EditMaxLevel->setText("17");
+        OnceACommandIsOnAir(c.second);
+        c.first();
+        ASSERT_TRUE(PumpUntil([&] { return ForwardFrames().size() >= c.frames.size(); }, 5000));
+        Pump(200); // nothing further comes
+        EXPECT_EQ(ForwardFrames(), c.frames);
+        EXPECT_EQ(devices->currentText(), c.device);
+        EXPECT_EQ(main->ComboBoxGroup->currentText(), c.group);
+        EXPECT_EQ(main->EditMaxLevel->text(), c.maxLevel);
+        EXPECT_TRUE(dialogs.boxes.empty());
+    }
+    // Each device kept its own group.
+    EXPECT_EQ(Gear(5).groups, 0x0002);
+    EXPECT_EQ(Gear(7).groups, 0x0100);
+    EXPECT_EQ(Key("Device7", "Group"), "9");
+    EXPECT_EQ(main->EditSzenenWert->text(), "128");
+}
+
+TEST_F(DevicePanel, AChoiceStillWaitingWhenTheWindowIsClosedIsDropped)
+{
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
+    OnceACommandIsOnAir([&] {
+        PickItem(main->ComboBoxDaliDevices, DeviceItem("7"));
+        main->close();
+    });
+    PickItem(main->ComboBoxDaliDevices, DeviceItem("5"));
+    // The running choice ends with nothing sent after the close; the waiting one is not started.
+    EXPECT_EQ(ForwardFrames(), Frames({0x0BC0}));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"error doppelte Group"});
 }
 
 // --- scenes ---
@@ -500,6 +626,57 @@ TEST_F(DevicePanel, EnterInASettingEditSendsThatSetting)
     PressEnter(main->EditMinLevel);
     EXPECT_TRUE(ForwardFrames().empty());
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A modal window that closes on the Enter press (the file dialog, a message
+// box) leaves the release to the edit that gets the focus back.
+TEST_F(DevicePanel, AnEnterReleaseWhosePressWentElsewhereDoesNothing)
+{
+    const std::string model = "[System]\r\nRemoteId=0x01A2B3C4\r\n[Device5]\r\npresent=1\r\n";
+    QLineEdit* const edits[] = {main->EditSzenenWert, main->EditPowerOnLevel, main->EditSysFailureLevel,
+                                main->EditMinLevel,   main->EditMaxLevel,     main->EditFadeTime,
+                                main->EditFadeRate};
+    QDialog dialog(main); // where the press goes
+    SelectDevice("5");
+    main->ComboBoxScene->setCurrentIndex(2);
+    main->EditSzenenWert->setText("error");
+
+    // "Load from File", Enter in the file dialog: the freshly loaded model stays as loaded.
+    for (QLineEdit* edit : edits) {
+        LoadModel(model);
+        QTest::keyPress(&dialog, Qt::Key_Return);
+        QTest::keyRelease(edit, Qt::Key_Return);
+        EXPECT_EQ(Lines("Device5"), std::vector<std::string>{"present=1"})
+            << edit->objectName().toStdString();
+    }
+    // The press seen, then the focus lost before the release.
+    for (QLineEdit* edit : edits) {
+        QTest::keyPress(edit, Qt::Key_Return);
+        QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(edit, &focusOut);
+        QTest::keyRelease(edit, Qt::Key_Return);
+    }
+    EXPECT_TRUE(ForwardFrames().empty());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(Lines("Device5"), std::vector<std::string>{"present=1"});
+
+    // A value out of range: the box that says so is closed with Enter, whose
+    // release then reaches the edit again. One box per Enter, no more.
+    dialogs.whileBoxOpen = [&] { QTest::keyPress(&dialog, Qt::Key_Return); };
+    for (QLineEdit* edit : edits) {
+        if (edit == main->EditSzenenWert) continue; // stores any text
+        edit->setText("300");
+        dialogs.boxes.clear();
+        PressEnter(edit);
+        QTest::keyRelease(edit, Qt::Key_Return);
+        EXPECT_EQ(dialogs.boxes.size(), 1u) << edit->objectName().toStdString();
+    }
+    EXPECT_TRUE(ForwardFrames().empty());
+
+    // Enter pressed and released in the edit still acts.
+    main->EditMaxLevel->setText("200");
+    PressEnter(main->EditMaxLevel);
+    EXPECT_EQ(ForwardFrames(), Frames({0xA3C8, 0x0B2A}));
 }
 
 TEST_F(DevicePanel, SetAllForTheCurrentDevice)

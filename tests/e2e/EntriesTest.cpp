@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QTest>
 
 namespace {
 
@@ -58,6 +59,12 @@ class Entries : public SimTest {
     }
 
     std::string Title() { return platform::Application::Instance().Title(); }
+
+    static void ClickRow(QListWidget* list, int row)
+    {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+    }
 };
 
 TEST_F(Entries, PresetFillsTheListsOnEveryOpenWithoutDoubling)
@@ -93,12 +100,36 @@ TEST_F(Entries, PresetFillsTheListsOnEveryOpenWithoutDoubling)
     }
 }
 
+TEST_F(Entries, TheButtonListFollowsTheUsersSelectionAndNotTheCodes)
+{
+    QListWidget* list = main->ListBoxKnownButtons;
+    installation.InjectButton(0x0019A2B3, 0x30, 60);
+    ASSERT_TRUE(PumpUntil([&] { return list->count() == 1; }, 2000));
+    installation.InjectButton(0x00ABCDEF, 0x10, 60);
+    ASSERT_TRUE(PumpUntil([&] { return list->count() == 2; }, 2000));
+    EXPECT_EQ(main->EditCurrentButtonId->text(), "");
+
+    ClickRow(list, 0);
+    EXPECT_EQ(main->EditCurrentButtonId->text(), "0x0019A2B3");
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(main->EditCurrentButtonId->text(), "0x00ABCDEF");
+
+    // The first button pressed again: its line is selected by code, the ID stays.
+    installation.InjectButton(0x0019A2B3, 0x30, 60);
+    ASSERT_TRUE(PumpUntil([&] { return list->currentRow() == 0; }, 2000));
+    EXPECT_EQ(main->EditCurrentButtonId->text(), "0x00ABCDEF");
+    // A click on the line already selected takes its ID.
+    ClickRow(list, 0);
+    EXPECT_EQ(main->EditCurrentButtonId->text(), "0x0019A2B3");
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(main->EditCurrentButtonId->text(), "0x00ABCDEF");
+}
+
 TEST_F(Entries, PushButtonEntryGoesToTheControllerAndIntoTheModel)
 {
     installation.InjectButton(0x0019A2B3, 0x30, 60);
     ASSERT_TRUE(PumpUntil([&] { return main->ListBoxKnownButtons->count() == 1; }, 2000));
-    main->ListBoxKnownButtons->setCurrentRow(0);
-    emit main->ListBoxKnownButtons->itemClicked(main->ListBoxKnownButtons->item(0));
+    ClickRow(main->ListBoxKnownButtons, 0);
     EXPECT_EQ(main->EditCurrentButtonId->text(), "0x0019A2B3");
     EXPECT_TRUE(main->ButtonSendTaster->isEnabled());
 

@@ -5,9 +5,11 @@
 #include "workbench/ItemLists.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -154,6 +156,32 @@ TEST_F(MainWindowLayout, CaptionsAndTexts)
         EXPECT_EQ(TypedLength(edit), e.maxLength ? e.maxLength : 10) << e.name;
         EXPECT_EQ(edit->isReadOnly(), e.readOnly) << e.name;
     }
+}
+
+TEST_F(MainWindowLayout, APasteIntoALimitedEditKeepsWhatFits)
+{
+    QLineEdit* edit = main->EditMinLevel; // 3 characters
+    auto paste = [&](const char* clip, const char* text, int from, int length) {
+        QGuiApplication::clipboard()->setText(QLatin1String(clip));
+        edit->setText(QLatin1String(text)); // code sets any text
+        edit->setSelection(from, length);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        return edit->text().toStdString();
+    };
+    EXPECT_EQ(paste("1000", "254", 0, 3), "100");
+    EXPECT_EQ(paste("1000", "error", 0, 5), "100");
+    EXPECT_EQ(paste("99", "1", 1, 0), "199");
+    EXPECT_EQ(paste("789", "12", 0, 1), "782");
+    // A text longer than the limit, set by code: nothing fits beside what stays.
+    EXPECT_EQ(paste("12", "error", 5, 0), "error");
+    EXPECT_EQ(paste("12", "error", 1, 2), "eor");
+    // What was pasted is the user's text: typing on stays within the limit.
+    EXPECT_EQ(paste("1000", "error", 0, 5), "100");
+    QTest::keyClicks(edit, QStringLiteral("5"));
+    EXPECT_EQ(edit->text(), "100");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, QStringLiteral("56"));
+    EXPECT_EQ(edit->text(), "105");
 }
 
 TEST_F(MainWindowLayout, ToolBarAndSpeedButtons)
@@ -430,6 +458,8 @@ TEST_F(MainWindowLayout, EveryControlShowsItsLongestTextWhole)
     QStringList statusTexts = {
         "Port closed", "Port 99 opened", "Own ID " + id, "Waiting for Answer", "no Remote selected", "Done",
         "ok"};
+    // The widest percent texts, with either decimal separator.
+    const QStringList percents = {"0.10%", "0,10%", "22.9%", "22,9%", "100%", "ERR", "N/A"};
     QStringList commands = Items(main->ComboBoxCmd);
     QStringList times = Items(main->ComboBoxZeit);
 
@@ -466,18 +496,35 @@ TEST_F(MainWindowLayout, EveryControlShowsItsLongestTextWhole)
         {main->EditFadeRate, {"15"}},
         {main->Edit4, {"FF", "DD"}},
         {main->Edit2, {"FF", "DD"}},
+        {main->LabelSceneValuePercent, percents},
+        {main->LabelPowerOnLevel, percents},
+        {main->LabelSysFailureLevel, percents},
+        {main->LabelMinLevel, percents},
+        {main->LabelMaxLevel, percents},
     };
     for (const Control& c : controls) {
         const int room = TextRoom(c.widget);
         for (const QString& text : c.texts)
             EXPECT_LE(c.widget->fontMetrics().horizontalAdvance(text), room)
                 << c.widget->objectName().toStdString() << ": " << text.toStdString();
+        // Nor does a neighbour cover it.
+        for (QWidget* other : c.widget->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other == c.widget || !other->isVisibleTo(main)) continue;
+            EXPECT_FALSE(other->geometry().intersects(c.widget->geometry()))
+                << c.widget->objectName().toStdString() << " under " << other->objectName().toStdString();
+        }
     }
     for (int panel = 0; panel < 3; ++panel) {
         QLabel* label = main->StatusBar1->findChild<QLabel*>(QStringLiteral("Panel%1").arg(panel));
         ASSERT_NE(label, nullptr);
         for (const QString& text : statusTexts)
             EXPECT_LE(label->fontMetrics().horizontalAdvance(text), TextRoom(label)) << text.toStdString();
+    }
+    // Nothing reaches out of its panel, where the panel would cut it off.
+    for (QWidget* w : main->centralWidget()->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(main) || w->isWindow()) continue;
+        EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
+            << w->objectName().toStdString() << " out of " << w->parentWidget()->objectName().toStdString();
     }
     for (QPushButton* button : main->findChildren<QPushButton*>()) {
         if (!button->isVisibleTo(main)) continue;

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QValidator>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -16,22 +18,38 @@ class TypingLimitValidator : public QValidator {
     TypingLimitValidator(QLineEdit* edit, int maxLength)
         : QValidator(edit), edit_(edit), maxLength_(maxLength)
     {
-        shownLength_ = edit->text().size();
-        connect(edit, &QLineEdit::textChanged, this,
-                [this](const QString& text) { shownLength_ = text.size(); });
+        shown_ = edit->text();
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { shown_ = text; });
     }
 
-    State validate(QString& input, int&) const override
+    State validate(QString& input, int& pos) const override
     {
-        if (!edit_->isUndoAvailable()) return Acceptable;
-        // A longer text set by code may still be shortened.
-        return input.size() <= maxLength_ || input.size() < shownLength_ ? Acceptable : Invalid;
+        if (!edit_->isUndoAvailable() || input.size() <= maxLength_) return Acceptable;
+        // The user put text in at the cursor: input is the shown text with a
+        // part between head and tail replaced. Of the text put in, the
+        // characters that fit are kept and the rest dropped, as a paste does;
+        // a text longer than the limit set by code leaves room for none.
+        const QString tail = input.mid(pos);
+        if (!shown_.endsWith(tail)) return Invalid;
+        qsizetype head = 0;
+        const qsizetype headMax = std::min<qsizetype>(pos, shown_.size() - tail.size());
+        while (head < headMax && input[head] == shown_[head])
+            ++head;
+        const qsizetype room = std::max<qsizetype>(0, maxLength_ - head - tail.size());
+        const qsizetype kept = std::min<qsizetype>(room, pos - head);
+        const QString result = input.left(head + kept) + tail;
+        // Nothing changed after all: let the edit undo the keystroke itself,
+        // which keeps its undo history.
+        if (result == shown_) return Invalid;
+        input = result;
+        pos = int(head + kept);
+        return Acceptable;
     }
 
   private:
     QLineEdit* edit_;
     int maxLength_;
-    qsizetype shownLength_ = 0;
+    QString shown_;
 };
 
 } // namespace

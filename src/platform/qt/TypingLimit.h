@@ -7,7 +7,8 @@ class QLineEdit;
 
 namespace platform {
 
-// The user cannot make the text longer than maxLength characters; taking
+// The user cannot make the text longer than maxLength characters: of what
+// the user types or pastes, the characters that fit are kept. Taking
 // characters out of a longer text set from code stays possible.
 void LimitTyping(QLineEdit* edit, int maxLength);
 
