@@ -137,13 +137,8 @@ void IniDocument::Rename(std::string fileName, bool reload)
 
 void IniDocument::UpdateFile() const
 {
-    std::ofstream out(fileName_, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw EFileError("Cannot create file \"" + FileNameText(fileName_) + "\". " + std::strerror(errno));
-    out << ToText();
-    out.close();
-    if (!out)
-        throw EFileError("Cannot create file \"" + FileNameText(fileName_) + "\". " + std::strerror(errno));
+    if (const int error = ReplaceFile(fileName_, ToText()))
+        throw EFileError("Cannot create file \"" + FileNameText(fileName_) + "\". " + std::strerror(error));
 }
 
 std::string IniDocument::ToText() const
