@@ -67,23 +67,32 @@ TEST(IniDocumentRead, ReadingRulesOfTheFileFormat)
                 "[Device7]\r\n"
                 "present=2\r\n"
                 "present=5\r\n"
-                "[Cut]\r\n"
-                "Before=NUL\0After=never\r\n");
+                "[Nul]\r\n"
+                "Inside=a\0b=c\r\n"
+                "\0\r\n"
+                "Ends=\0 d \0\r\n"
+                "[After]\r\n"
+                "x=1\r\n"sv);
     // Section names and keys regardless of case; the last occurrence wins.
     EXPECT_EQ(doc.ReadString("device5", "PRESENT", "-"), "1");
     EXPECT_EQ(doc.ReadInteger("Device5", "Group", -1), 3);
     EXPECT_EQ(doc.ReadString("Device5", "Szene0", "-"), "=x=y");
     EXPECT_EQ(doc.ReadInteger("Device7", "present", -1), 5);
-    EXPECT_EQ(doc.ReadString("Cut", "Before", "-"), "NUL");
-    EXPECT_FALSE(doc.ValueExists("Cut", "After"));
+    // A NUL byte is one byte of its line, trimmed like a blank at its ends;
+    // what follows it is read as usual.
+    EXPECT_EQ(doc.ReadString("Nul", "Inside", "-"), "a\0b=c"s);
+    EXPECT_EQ(doc.ReadString("Nul", "Ends", "-"), "d");
+    EXPECT_EQ(doc.ReadInteger("After", "x", 0), 1);
     EXPECT_EQ(doc.ReadString("Missing", "Key", "dflt"), "dflt");
     EXPECT_EQ(doc.ReadString("Device5", "Missing", "dflt"), "dflt");
 
     // Trimmed, comments and stray lines dropped; a line without "=" kept but no key.
-    EXPECT_EQ(doc.ToText(), "[Device5]\r\npresent=1\r\nGroup=3\r\na line without equals\r\nSzene0==x=y\r\n\r\n"
-                            "[DEVICE7]\r\nPRESENT=0\r\n\r\n"
-                            "[Device7]\r\npresent=2\r\npresent=5\r\n\r\n"
-                            "[Cut]\r\nBefore=NUL\r\n\r\n");
+    EXPECT_EQ(doc.ToText(),
+              "[Device5]\r\npresent=1\r\nGroup=3\r\na line without equals\r\nSzene0==x=y\r\n\r\n"
+              "[DEVICE7]\r\nPRESENT=0\r\n\r\n"
+              "[Device7]\r\npresent=2\r\npresent=5\r\n\r\n"
+              "[Nul]\r\nInside=a\0b=c\r\nEnds=d\r\n\r\n"
+              "[After]\r\nx=1\r\n\r\n"s);
     EXPECT_FALSE(doc.ValueExists("Device5", "a line without equals"));
 }
 

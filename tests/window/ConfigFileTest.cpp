@@ -171,6 +171,16 @@ TEST_F(ConfigFile, SaveThenLoadGivesTheSameModel)
     EXPECT_EQ(Devices(), QStringList({"3"}));
 }
 
+TEST_F(ConfigFile, LoadReadsPastANulByteAndSaveWritesItBack)
+{
+    Load("[Device1]\r\npresent=1\r\nNote=a\0b\r\n[Device2]\r\npresent=1\r\n"s);
+    EXPECT_EQ(Devices(), QStringList({"1", "2"}));
+    const std::string saved = TempPath("saved.ini");
+    Save(saved);
+    EXPECT_EQ(ReadFile(saved), "[Device1]\r\npresent=1\r\nNote=a\0b\r\n\r\n"
+                               "[Device2]\r\npresent=1\r\n\r\n[System]\r\nRemoteId=\r\n\r\n"s);
+}
+
 TEST_F(ConfigFile, AFailedSaveKeepsThePreviousFileAndTheModelsFileName)
 {
     struct Case {
