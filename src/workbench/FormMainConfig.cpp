@@ -10,12 +10,23 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include <string>
+#include <utility>
+
 void TFormMain::ToolButton2Click(QObject*)
 {
     if (!SaveDialog1.Execute()) return;
     Config->WriteString("System", "RemoteId", platform::FromQ(EditCurrentRemoteId->text()));
+    // A save that fails leaves the model on the file it belonged to, so that
+    // the next save does not go to a file that never received it.
+    std::string previousFile = Config->FileName();
     Config->Rename(SaveDialog1.FileName, false);
-    Config->UpdateFile();
+    try {
+        Config->UpdateFile();
+    } catch (...) {
+        Config->Rename(std::move(previousFile), false);
+        throw;
+    }
 }
 
 void TFormMain::ToolButton5Click(QObject*)

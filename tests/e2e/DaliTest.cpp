@@ -225,6 +225,18 @@ TEST_P(DaliRefusal, IsShownAndNothingIsSent)
     EXPECT_EQ(PacketsFromProgram(), before);
 }
 
+namespace {
+
+// Named by the command and its arguments: Off_s64_DataNone.
+std::string RefusalName(const ::testing::TestParamInfo<Refusal>& info)
+{
+    const Refusal& r = info.param;
+    auto number = [](int32_t n) { return n < 0 ? std::string("None") : std::to_string(n); };
+    return std::string(r.cmd) + "_" + r.mode + number(r.addr) + "_Data" + number(r.data);
+}
+
+} // namespace
+
 INSTANTIATE_TEST_SUITE_P(
     Dali, DaliRefusal,
     ::testing::Values(Refusal{"GoToScene", 16, 's', 3, "ERROR: data out of range"},
@@ -233,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"Off", -1, 'g', 16, "ERROR: short or group address out of range"},
                       Refusal{"Off", -1, 's', -1, "ERROR: short or group address not specified!"},
                       Refusal{"Off", -1, 'x', 3, "ERROR: address mode not selected"},
-                      Refusal{"GoToScene", -1, 'b', 0, "ERROR: data not specified"}));
+                      Refusal{"GoToScene", -1, 'b', 0, "ERROR: data not specified"}),
+    RefusalName);
 
 TEST_F(Dali, ResetSystemDeletesEveryShortAddress)
 {

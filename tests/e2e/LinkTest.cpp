@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 namespace {
 
@@ -290,6 +291,22 @@ TEST_P(ChangeId, RangeCheckConfirmationAndResult)
     EXPECT_EQ(changeId->Edit1->text(), c.typed);
 }
 
+namespace {
+
+// Named by the typed ID and the outcome: FFFFFF81_OutOfRange.
+std::string BaseIdCaseName(const ::testing::TestParamInfo<BaseIdCase>& info)
+{
+    const BaseIdCase& c = info.param;
+    const char* outcome = !c.written.empty() ? "Changed"
+                          : !c.confirm       ? "Declined"
+                          : std::string_view(c.lastBox).find("out of range") != std::string_view::npos
+                              ? "OutOfRange"
+                              : "NoChange";
+    return (*c.typed ? std::string(c.typed) : std::string("Empty")) + "_" + outcome;
+}
+
+} // namespace
+
 INSTANTIATE_TEST_SUITE_P(
     Link, ChangeId,
     ::testing::Values(
@@ -301,7 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
         BaseIdCase{"7F800000", true, {}, "No Change, ID out of range"},
         BaseIdCase{"FF800000", false, {}, "No Change"},
         BaseIdCase{"", true, {}, "No Change"},
-        BaseIdCase{"XYZ", true, {}, "No Change"}));
+        BaseIdCase{"XYZ", true, {}, "No Change"}),
+    BaseIdCaseName);
 
 TEST_F(Link, BaseIdChangeRefusedAfterTenChanges)
 {

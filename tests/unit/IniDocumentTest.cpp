@@ -4,13 +4,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using platform::IniDocument;
+using namespace std::literals;
 
 namespace {
 
@@ -23,6 +26,14 @@ std::string ReadFile(const std::string& path)
 void WriteFile(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::set<std::string> FolderEntries(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 class IniFileTest : public ::testing::Test {
@@ -56,23 +67,32 @@ TEST(IniDocumentRead, ReadingRulesOfTheFileFormat)
                 "[Device7]\r\n"
                 "present=2\r\n"
                 "present=5\r\n"
-                "[Cut]\r\n"
-                "Before=NUL\0After=never\r\n");
+                "[Nul]\r\n"
+                "Inside=a\0b=c\r\n"
+                "\0\r\n"
+                "Ends=\0 d \0\r\n"
+                "[After]\r\n"
+                "x=1\r\n"sv);
     // Section names and keys regardless of case; the last occurrence wins.
     EXPECT_EQ(doc.ReadString("device5", "PRESENT", "-"), "1");
     EXPECT_EQ(doc.ReadInteger("Device5", "Group", -1), 3);
     EXPECT_EQ(doc.ReadString("Device5", "Szene0", "-"), "=x=y");
     EXPECT_EQ(doc.ReadInteger("Device7", "present", -1), 5);
-    EXPECT_EQ(doc.ReadString("Cut", "Before", "-"), "NUL");
-    EXPECT_FALSE(doc.ValueExists("Cut", "After"));
+    // A NUL byte is one byte of its line, trimmed like a blank at its ends;
+    // what follows it is read as usual.
+    EXPECT_EQ(doc.ReadString("Nul", "Inside", "-"), "a\0b=c"s);
+    EXPECT_EQ(doc.ReadString("Nul", "Ends", "-"), "d");
+    EXPECT_EQ(doc.ReadInteger("After", "x", 0), 1);
     EXPECT_EQ(doc.ReadString("Missing", "Key", "dflt"), "dflt");
     EXPECT_EQ(doc.ReadString("Device5", "Missing", "dflt"), "dflt");
 
     // Trimmed, comments and stray lines dropped; a line without "=" kept but no key.
-    EXPECT_EQ(doc.ToText(), "[Device5]\r\npresent=1\r\nGroup=3\r\na line without equals\r\nSzene0==x=y\r\n\r\n"
-                            "[DEVICE7]\r\nPRESENT=0\r\n\r\n"
-                            "[Device7]\r\npresent=2\r\npresent=5\r\n\r\n"
-                            "[Cut]\r\nBefore=NUL\r\n\r\n");
+    EXPECT_EQ(doc.ToText(),
+              "[Device5]\r\npresent=1\r\nGroup=3\r\na line without equals\r\nSzene0==x=y\r\n\r\n"
+              "[DEVICE7]\r\nPRESENT=0\r\n\r\n"
+              "[Device7]\r\npresent=2\r\npresent=5\r\n\r\n"
+              "[Nul]\r\nInside=a\0b=c\r\nEnds=d\r\n\r\n"
+              "[After]\r\nx=1\r\n\r\n"s);
     EXPECT_FALSE(doc.ValueExists("Device5", "a line without equals"));
 }
 
@@ -150,6 +170,62 @@ TEST_F(IniFileTest, FilesThatCannotBeReadOrWritten)
     EXPECT_THROW(doc.UpdateFile(), platform::EFileError);
     EXPECT_EQ(doc.FileName(), dir);
     EXPECT_EQ(doc.ReadString("System", "RemoteId", ""), "x");
+
+    // Nor is a pipe, which a save must not replace by a file.
+    const std::string pipe = dir + "/pipe.ini";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    // With a reader, writing into the pipe would not block but succeed.
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    doc.Rename(pipe, false);
+    EXPECT_THROW(doc.UpdateFile(), platform::EFileError);
+    close(reader);
+    struct stat info {};
+    ASSERT_EQ(lstat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(FolderEntries(dir), std::set<std::string>({"pipe.ini"}));
+}
+
+TEST_F(IniFileTest, SaveReplacesTheFileWholeAndKeepsItsModeOwnerAndLinks)
+{
+    IniDocument doc;
+    doc.WriteString("System", "RemoteId", "0x01020304");
+    const std::string real = dir + "/real.ini";
+    WriteFile(real, "[Old]\r\nkey=a much longer previous content than the new one\r\n\r\n");
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(real.c_str(), 1234, 1234), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(real.c_str(), &before), 0);
+
+    // Through a relative link: the link stays, the file it names is replaced.
+    ASSERT_EQ(symlink("real.ini", (dir + "/link.ini").c_str()), 0);
+    doc.Rename(dir + "/link.ini", false);
+    doc.UpdateFile();
+    EXPECT_EQ(ReadFile(real), doc.ToText());
+    struct stat after {};
+    ASSERT_EQ(lstat((dir + "/link.ini").c_str(), &after), 0);
+    EXPECT_TRUE(S_ISLNK(after.st_mode));
+    ASSERT_EQ(stat(real.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+
+    // A link to a file not there yet creates it with the mode a plain create gives.
+    std::filesystem::create_directory(dir + "/sub");
+    ASSERT_EQ(symlink((dir + "/sub/new.ini").c_str(), (dir + "/dangling.ini").c_str()), 0);
+    const mode_t mask = umask(027);
+    doc.Rename(dir + "/dangling.ini", false);
+    doc.UpdateFile();
+    umask(mask);
+    EXPECT_EQ(ReadFile(dir + "/sub/new.ini"), doc.ToText());
+    ASSERT_EQ(stat((dir + "/sub/new.ini").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+
+    // No file of the writing is left behind.
+    EXPECT_EQ(FolderEntries(dir), std::set<std::string>({"real.ini", "link.ini", "dangling.ini", "sub"}));
+    EXPECT_EQ(FolderEntries(dir + "/sub"), std::set<std::string>({"new.ini"}));
 }
 
 TEST_F(IniFileTest, AFileThatExistsButCannotBeReadRaisesAndKeepsTheModel)

@@ -7,8 +7,19 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace std::literals;
 
 namespace {
 
@@ -16,6 +27,25 @@ std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> FolderEntries(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Runs body in a child process; its exit code, or -1 when it did not exit.
+int InChild(const std::function<int()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) std::_Exit(body());
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class ConfigFile : public ToolTest {
@@ -139,4 +169,64 @@ TEST_F(ConfigFile, SaveThenLoadGivesTheSameModel)
     main->ToolButton5Click(main);
     EXPECT_EQ(main->ConfigModel()->ToText(), ReadFile(saved));
     EXPECT_EQ(Devices(), QStringList({"3"}));
+}
+
+TEST_F(ConfigFile, LoadReadsPastANulByteAndSaveWritesItBack)
+{
+    Load("[Device1]\r\npresent=1\r\nNote=a\0b\r\n[Device2]\r\npresent=1\r\n"s);
+    EXPECT_EQ(Devices(), QStringList({"1", "2"}));
+    const std::string saved = TempPath("saved.ini");
+    Save(saved);
+    EXPECT_EQ(ReadFile(saved), "[Device1]\r\npresent=1\r\nNote=a\0b\r\n\r\n"
+                               "[Device2]\r\npresent=1\r\n\r\n[System]\r\nRemoteId=\r\n\r\n"s);
+}
+
+TEST_F(ConfigFile, AFailedSaveKeepsThePreviousFileAndTheModelsFileName)
+{
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        bool asOrdinaryUser;  // root writes into any folder
+        rlim_t fileSizeLimit; // 0: none
+        const char* error;
+    } cases[] = {
+        {"folder without write permission", 0555, true, 0, "Permission denied"},
+        {"write cut off by the file-size limit", 0755, false, 64, "File too large"},
+    };
+    const std::string folder = TempPath("configs");
+    const std::string target = folder + "/saved.ini";
+    const std::string previous = "[System]\r\nRemoteId=0x0184A23F\r\n\r\n[Device5]\r\npresent=1\r\n\r\n";
+    std::filesystem::create_directory(folder);
+    std::ofstream(target, std::ios::binary) << previous;
+    // Far more than the limit lets through, so the write stops midway.
+    for (int a = 0; a < 64; ++a)
+        main->ConfigModel()->WriteInteger("Device" + std::to_string(a), "Group", a % 17);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An ordinary user must reach the folder through the test's own.
+        ASSERT_EQ(chmod(tempDir.path().toLocal8Bit().constData(), 0755), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        const int code = InChild([&] {
+            if (c.asOrdinaryUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
+            if (c.fileSizeLimit) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{c.fileSizeLimit, c.fileSizeLimit};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
+            }
+            Save(target);
+            const std::string expected = "Cannot create file \"" + target + "\". " + c.error;
+            if (dialogs.boxes.size() != 1 || dialogs.boxes[0].text != expected) {
+                std::fprintf(stderr, "boxes: %zu, text: %s\n", dialogs.boxes.size(),
+                             dialogs.boxes.empty() ? "" : dialogs.boxes.back().text.c_str());
+                return 12;
+            }
+            if (dialogs.boxes[0].icon != platform::MsgIcon::Error) return 13;
+            return main->ConfigModel()->FileName() == StartupFile() ? 0 : 14;
+        });
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(ReadFile(target), previous);
+        EXPECT_EQ(FolderEntries(folder), std::set<std::string>({"saved.ini"}));
+    }
 }

@@ -128,8 +128,8 @@ TEST_F(Startup, ExceptionInAHandlerIsShownAndTheProgramGoesOn)
     EXPECT_EQ(dialogs.boxes[0].icon, platform::MsgIcon::Error);
     EXPECT_NE(dialogs.boxes[0].text.find("/j\xF6rg/no/such/x.ini"), std::string::npos)
         << dialogs.boxes[0].text;
-    // The model already carries the new name and the controller's ID.
-    EXPECT_EQ(main->ConfigModel()->FileName(), TempPath("j\xC3\xB6rg/no/such/x.ini"));
+    // The model carries the controller's ID and keeps the file it had.
+    EXPECT_EQ(main->ConfigModel()->FileName(), StartupFile());
     EXPECT_TRUE(main->ConfigModel()->ValueExists("System", "RemoteId"));
     EXPECT_FALSE(platform::Application::Instance().Terminated());
 

@@ -137,13 +137,8 @@ void IniDocument::Rename(std::string fileName, bool reload)
 
 void IniDocument::UpdateFile() const
 {
-    std::ofstream out(fileName_, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw EFileError("Cannot create file \"" + FileNameText(fileName_) + "\". " + std::strerror(errno));
-    out << ToText();
-    out.close();
-    if (!out)
-        throw EFileError("Cannot create file \"" + FileNameText(fileName_) + "\". " + std::strerror(errno));
+    if (const int error = ReplaceFile(fileName_, ToText()))
+        throw EFileError("Cannot create file \"" + FileNameText(fileName_) + "\". " + std::strerror(error));
 }
 
 std::string IniDocument::ToText() const
@@ -160,8 +155,8 @@ std::string IniDocument::ToText() const
 void IniDocument::SetText(std::string_view text)
 {
     sections_.clear();
-    if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
-
+    // The whole text counts: a NUL byte inside a line is one of its bytes, and
+    // at a line's ends it is trimmed like any other control character.
     Section* current = nullptr;
     std::size_t pos = 0;
     while (pos < text.size()) {

@@ -46,7 +46,8 @@ public:
     // when that file exists, filled from it. Raises EFileError (model and
     // file name kept) when the file exists but cannot be read.
     void Rename(std::string fileName, bool reload);
-    // Writes the whole model to its file; raises EFileError when it cannot.
+    // Writes the whole model to its file, replacing it whole; raises
+    // EFileError when it cannot, and the file then keeps what it held.
     void UpdateFile() const;
 
     // The model as file text (CR LF line ends) and from file text.
