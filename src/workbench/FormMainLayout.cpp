@@ -4,7 +4,6 @@
 #include "workbench/UnitMain.h"
 
 #include "platform/qt/Application.h"
-#include "platform/qt/DropDownList.h"
 #include "platform/qt/Latin1.h"
 #include "platform/qt/ListControls.h"
 #include "platform/qt/TypingLimit.h"

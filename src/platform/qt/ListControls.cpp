@@ -1,4 +1,4 @@
-#include "platform/qt/DropDownList.h"
+#include "platform/qt/ListControls.h"
 
 #include <QEvent>
 #include <QFontMetrics>
