@@ -7,6 +7,7 @@
 #include "platform/qt/Application.h"
 #include "platform/qt/KeyUp.h"
 #include "platform/qt/Latin1.h"
+#include "platform/qt/ListControls.h"
 #include "platform/qt/TypingLimit.h"
 
 #include <QAction>
@@ -65,11 +66,16 @@ QGroupBox* MakeGroup(const char* name, const char* caption, QWidget* parent)
 QComboBox* MakeList(const char* name, QWidget* parent, const std::vector<std::string>& items = {},
                     int selected = -1)
 {
-    auto* box = Named<QComboBox>(name, parent);
+    auto* box = Named<platform::DropDownList>(name, parent);
     box->setEditable(false);
     box->setMaxVisibleItems(20);
-    for (const auto& item : items) box->addItem(platform::ToQ(item));
-    box->setCurrentIndex(selected);
+    QStringList texts;
+    for (const auto& item : items)
+        texts.append(platform::ToQ(item));
+    box->addItems(texts);
+    platform::SelectItem(box, selected);
+    // A few of the texts give the size that measuring them all would.
+    if (!texts.isEmpty()) box->SetRoomFor(platform::WidestCandidates(texts));
     return box;
 }
 

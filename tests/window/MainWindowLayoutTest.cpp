@@ -536,3 +536,21 @@ TEST_F(MainWindowLayout, EveryControlShowsItsLongestTextWhole)
             << button->objectName().toStdString();
     }
 }
+
+TEST_F(MainWindowLayout, ListsAskForTheSizeTheirItemsNeed)
+{
+    // The lists that the design fills.
+    for (QComboBox* list :
+         {main->ComboBoxGroup, main->ComboBoxScene, main->ComboBoxAddr, main->ComboBoxCmd, main->ComboBoxZeit,
+          main->ComboBoxStartupZeit, main->ComboBoxActionOnMovement, main->ComboBoxZeitSensor,
+          main->ComboBoxActionAfterMovementTime, main->ComboBoxMovementAddr}) {
+        // The layout gets the size a plain list with the same items, font and
+        // style asks for, so the window is laid out as with it.
+        QComboBox plain(list->parentWidget());
+        plain.setVisible(false);
+        for (int i = 0; i < list->count(); ++i)
+            plain.addItem(list->itemText(i));
+        EXPECT_EQ(list->sizeHint(), plain.sizeHint()) << list->objectName().toStdString();
+        EXPECT_EQ(list->minimumSizeHint(), plain.minimumSizeHint()) << list->objectName().toStdString();
+    }
+}

@@ -2,6 +2,7 @@
 // Adding and deleting list items from code as the class library does: the
 // selection is the user's and code leaves it alone. Qt would select the first
 // item added to an empty list and a neighbour of a deleted selected item.
+// And a drop-down list that is sized without measuring all its items.
 
 #include "platform/qt/Latin1.h"
 
@@ -48,5 +49,32 @@ inline void DeleteItem(QComboBox* list, int index)
     list->removeItem(index);
     if (wasSelected) list->setCurrentIndex(-1);
 }
+
+// A drop-down list sized for texts the layout names instead of for all its
+// items. QComboBox measures the text of every item for each of its two size
+// hints, which for the main window's long lists was the largest share of the
+// start; the open list still measures its items when the user opens it.
+class DropDownList : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+
+    // The closed list asks for room for the widest of these texts, as Qt asks
+    // for its widest item. Without texts it measures its items as Qt does.
+    void SetRoomFor(const QStringList& texts);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    QStringList room_;
+    mutable QSize hint_; // invalid until measured in the current font and style
+};
+
+// The texts among `items` that can be the widest: one per pattern of letters
+// and digit places, since the figures of a user-interface font share one width.
+QStringList WidestCandidates(const QStringList& items);
 
 } // namespace platform

@@ -1,0 +1,65 @@
+#include "platform/qt/ListControls.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QSet>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QtMath>
+
+#include <algorithm>
+
+namespace platform {
+
+void DropDownList::SetRoomFor(const QStringList& texts)
+{
+    room_ = texts;
+    hint_ = QSize();
+    updateGeometry();
+}
+
+QSize DropDownList::sizeHint() const
+{
+    if (room_.isEmpty()) return QComboBox::sizeHint();
+    if (!hint_.isValid()) {
+        // The size QComboBox gives for its widest item, without an icon.
+        const QFontMetrics metrics = fontMetrics();
+        int width = 0;
+        for (const QString& text : room_)
+            width = std::max(width, metrics.boundingRect(text).width());
+        const QSize text(width, std::max(qCeil(QFontMetricsF(metrics).height()), 14) + 2);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        hint_ = style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+    }
+    return hint_;
+}
+
+QSize DropDownList::minimumSizeHint() const
+{
+    return room_.isEmpty() ? QComboBox::minimumSizeHint() : sizeHint();
+}
+
+void DropDownList::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) hint_ = QSize();
+    QComboBox::changeEvent(event);
+}
+
+QStringList WidestCandidates(const QStringList& items)
+{
+    QSet<QString> patterns;
+    QStringList candidates;
+    for (const QString& item : items) {
+        QString pattern = item;
+        for (QChar& c : pattern)
+            if (c.isDigit()) c = QLatin1Char('0');
+        if (!patterns.contains(pattern)) {
+            patterns.insert(pattern);
+            candidates.append(item);
+        }
+    }
+    return candidates;
+}
+
+} // namespace platform
