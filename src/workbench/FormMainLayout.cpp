@@ -131,12 +131,15 @@ void FitIdText(QLineEdit* edit)
 // separator, in the label's own font.
 void FitPercentTexts(QLabel* label)
 {
-    const QFontMetrics metrics = label->fontMetrics();
-    int widest = 0;
+    QStringList texts;
     for (const char* separator : {".", ","})
         for (int level = -1; level <= 255; ++level)
-            widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(
-                                          workbench::LevelToPercentText(level, separator))));
+            texts.append(QString::fromUtf8(workbench::LevelToPercentText(level, separator)));
+    // Measuring one text per pattern instead of all 514 keeps the start short.
+    const QFontMetrics metrics = label->fontMetrics();
+    int widest = 0;
+    for (const QString& text : platform::WidestCandidates(texts))
+        widest = std::max(widest, metrics.horizontalAdvance(text));
     const QMargins margins = label->contentsMargins();
     label->setMinimumWidth(widest + margins.left() + margins.right() + 2 * label->margin());
 }
