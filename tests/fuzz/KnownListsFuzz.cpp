@@ -90,6 +90,12 @@ bool Shows(const QListWidget* widget, const PlainList& list)
     return true;
 }
 
+// A signal of -100 dBm or better shows as 100 minus its figure.
+void CheckBar(const QProgressBar* bar, uint8_t signal)
+{
+    if (signal <= 100) FUZZ_CHECK(bar->value() == 100 - signal);
+}
+
 // The packet through a ring to the window's handler, as the receive poll hands it over.
 void Receive(const std::vector<uint8_t>& packet)
 {
@@ -101,6 +107,15 @@ void Receive(const std::vector<uint8_t>& packet)
 }
 
 } // namespace
+
+// Freed memory waits in the sanitizer's quarantine before it is reused. With
+// the default 256 MB, what Qt frees in every run keeps the process growing by
+// about 1.5 KB a run, past libFuzzer's memory limit within half an hour; a
+// smaller quarantine keeps it level and still covers many runs' worth of frees.
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=4";
+}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -141,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             const uint32_t id = sender();
             Receive(esp3test::ControllerTelegram({0x06, 0x06}, id, 0xFFFFFFFF, signal));
             Announce(remotes, IdText(id));
-            if (signal <= 100) FUZZ_CHECK(Window->ProgressBar2->value() == 100 - signal);
+            CheckBar(Window->ProgressBar2, signal);
             break;
         }
         case 1: { // any controller telegram; only an announcement counts
@@ -152,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             Receive(esp3test::ControllerTelegram(payload, id, destination, signal));
             if (destination == 0xFFFFFFFF && payload[0] == 0x06 && payload[1] == 0x06)
                 Announce(remotes, IdText(id));
+            CheckBar(Window->ProgressBar2, signal);
             break;
         }
         case 2: { // a push-button: pressed, released or anything else
@@ -166,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             std::snprintf(debugLine, sizeof debugLine, "tester %s Taste 0x%02X", IdText(id).c_str(), rocker);
             FUZZ_CHECK(traffic->count() > 0 &&
                        platform::FromQ(traffic->item(traffic->count() - 1)->text()) == debugLine);
-            if (signal <= 100) FUZZ_CHECK(Window->ProgressBar3->value() == 100 - signal);
+            CheckBar(Window->ProgressBar3, signal);
             break;
         }
         default: { // a telegram of another kind or length: nothing changes
@@ -187,5 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         FUZZ_CHECK(Shows(Window->ListBoxKnownRemotes, remotes));
         FUZZ_CHECK(Shows(Window->ListBoxKnownButtons, buttons));
     }
+    // Back to the event loop, as the receive poll returns to it: what the
+    // lists posted for later is done, not heaped up from run to run.
+    QCoreApplication::processEvents();
     return 0;
 }
