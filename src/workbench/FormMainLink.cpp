@@ -192,7 +192,7 @@ void TFormMain::ProcessReceivedPacket()
     while (const auto packet = enocean::NextPacket(RxBuffer)) {
         if (packet->type == enocean::PacketRadio) {
             AnswerRaised = false;
-            HandleRadioTelegram(*packet);
+            HandleRadioTelegram(RxBuffer, *packet);
             RxBuffer.RxConsume(packet->length);
             if (AnswerRaised) {
                 RxDecodeDeferred = RxBuffer.RxAvailable() > 0;
@@ -229,10 +229,10 @@ void TFormMain::ProcessReceivedPacket()
     }
 }
 
-void TFormMain::HandleRadioTelegram(const enocean::PacketInfo& packet)
+void TFormMain::HandleRadioTelegram(const enocean::RxRing& ring, const enocean::PacketInfo& packet)
 {
     const enocean::RadioTelegram telegram =
-        enocean::ClassifyRadioTelegram(RxBuffer, packet, StickOwnId, CurrentRemoteId());
+        enocean::ClassifyRadioTelegram(ring, packet, StickOwnId, CurrentRemoteId());
     if (telegram.controllerSignal) ProgressBar2->setValue(*telegram.controllerSignal);
     if (telegram.buttonSignal) ProgressBar3->setValue(*telegram.buttonSignal);
 

@@ -291,7 +291,8 @@ public:
     void ClosePort();
     void SendRadioTelegram(uint8_t length, const uint8_t* payload, uint32_t destinationId);
     void ProcessReceivedPacket();
-    void HandleRadioTelegram(const enocean::PacketInfo& packet);
+    // The radio packet at the start of ring (the receive ring, or a test's).
+    void HandleRadioTelegram(const enocean::RxRing& ring, const enocean::PacketInfo& packet);
 
     // --- the DALI command layer ---
     int LoadDaliCommandCatalogue();

@@ -1,7 +1,11 @@
 // The catalogue reader and the command list built on it, fed arbitrary text.
-// Lines never hold a line break and survive being written out and read
-// again; every section name the reader lists is found again; the command
-// list finds each command by its name.
+// A plain reading of the same text by the reader's rules (substring search,
+// first match, a section ending before the next line with a bracket) gives
+// the same lines, section names, section bounds and values, and the command
+// list holds the commands that this reading finds, field for field, or the
+// load fails on the first value that is no integer. Lines never hold a line
+// break and survive being written out and read again; the command list
+// finds each command by its name.
 
 #include "FuzzCheck.h"
 #include "dali/DaliCatalogue.h"
@@ -9,15 +13,136 @@
 #include "platform/core/TextConv.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace {
+
+// --- the reader's rules over plain lines, without its index ---
+
+std::vector<std::string> SplitLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    bool open = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            lines.push_back(line);
+            line.clear();
+            open = false;
+        } else {
+            line += text[i];
+            open = true;
+        }
+    }
+    if (open) lines.push_back(line);
+    return lines;
+}
+
+struct PlainReading {
+    std::vector<std::string> lines;
+
+    int Section(const std::string& name) const
+    {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find("[" + name + "]") != std::string::npos) return static_cast<int>(i);
+        return -1;
+    }
+
+    int SectionEnd(int start) const
+    {
+        for (std::size_t i = start + 1; i < lines.size(); ++i)
+            if (lines[i].find('[') != std::string::npos) return static_cast<int>(i) - 1;
+        return static_cast<int>(lines.size()) - 1;
+    }
+
+    std::vector<std::string> Sections() const
+    {
+        std::vector<std::string> names;
+        for (const std::string& line : lines) {
+            const std::size_t open = line.find('[');
+            const std::size_t close = line.find(']');
+            if (open != std::string::npos && close != std::string::npos)
+                names.push_back(close > open ? line.substr(open + 1, close - open - 1) : "");
+        }
+        return names;
+    }
+
+    std::optional<std::string> Value(const std::string& section, const std::string& key) const
+    {
+        const int start = Section(section);
+        if (start < 0) return std::nullopt;
+        const int end = SectionEnd(start);
+        for (int i = start + 1; i <= end; ++i) {
+            const std::string line = platform::Trim(lines[i]);
+            const std::size_t at = line.find(key + "=");
+            if (at != std::string::npos) return line.substr(at + key.size() + 1);
+        }
+        return std::nullopt;
+    }
+
+    // The quotes, or whatever stands first and last, dropped.
+    std::string Text(const std::string& section, const std::string& key) const
+    {
+        const std::optional<std::string> value = Value(section, key);
+        if (!value) return "";
+        return value->size() < 2 ? "" : value->substr(1, value->size() - 2);
+    }
+};
+
+// A command as the plain reading gives it, or the first value that is no integer.
+struct Expected {
+    dali::DaliCMDFrame frame;
+    std::optional<std::string> badInteger;
+};
+
+Expected ExpectedCommand(const PlainReading& plain, const std::string& section)
+{
+    Expected expected;
+    const auto integer = [&](const char* key, int32_t fallback, int32_t& field) {
+        if (expected.badInteger) return;
+        const std::optional<std::string> value = plain.Value(section, key);
+        if (!value) {
+            field = fallback;
+        } else if (const std::optional<int32_t> number = platform::TryStrToInt(*value)) {
+            field = *number;
+        } else {
+            expected.badInteger = *value;
+        }
+    };
+    dali::DaliCMDFrame& f = expected.frame;
+    integer("Base", 0, f.Base);
+    integer("AMult", 0, f.AMult);
+    integer("DMax", 0, f.DMax);
+    integer("Flags", 0, f.Flags);
+    f.Descr = plain.Text(section, "Descr");
+    f.Cmd = plain.Text(section, "Cmd");
+    f.Info = plain.Text(section, "Info");
+    f.PreCommandNumber = plain.Text(section, "PreCommandNumber");
+    integer("Bits", 16, f.Bits);
+    return expected;
+}
+
+bool SameFrame(const dali::DaliCMDFrame& a, const dali::DaliCMDFrame& b)
+{
+    return a.Base == b.Base && a.AMult == b.AMult && a.DMax == b.DMax && a.Flags == b.Flags &&
+           a.Bits == b.Bits && a.Descr == b.Descr && a.Cmd == b.Cmd && a.Info == b.Info &&
+           a.PreCommandNumber == b.PreCommandNumber;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     dali::TolmerIniFile reader;
     reader.LoadFromText(text);
+    const PlainReading plain{SplitLines(text)};
+    FUZZ_CHECK(reader.Lines == plain.lines);
 
     std::string rewritten;
     for (const std::string& line : reader.Lines) {
@@ -30,37 +155,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     std::vector<std::string> sections;
     reader.ReadSections(sections);
-    const int last = static_cast<int>(reader.Lines.size()) - 1;
+    FUZZ_CHECK(sections == plain.Sections());
     for (const std::string& name : sections) {
         const int start = reader.FindSection(name);
-        // An empty name comes from a "]" before the "[", which need not hold "[]".
-        if (name.empty() && start < 0) continue;
-        FUZZ_CHECK(start >= 0 && start <= last);
-        const int end = reader.FindSectionEnd(start);
-        FUZZ_CHECK(end >= start && end <= last);
-        try {
-            reader.ReadInteger(name, "Base", 0);
-        } catch (const platform::EConvertError&) {
-        }
+        FUZZ_CHECK(start == plain.Section(name));
+        if (start >= 0) FUZZ_CHECK(reader.FindSectionEnd(start) == plain.SectionEnd(start));
+        FUZZ_CHECK(reader.ReadString(name, "Type", "\x01") ==
+                   (plain.Value(name, "Type") ? plain.Text(name, "Type") : "\x01"));
     }
 
-    dali::DaliCMDList commands;
+    // The commands, in reverse file order, or the load's conversion error.
+    std::vector<std::pair<std::string, dali::DaliCMDFrame>> commands;
+    std::optional<std::string> badInteger;
+    for (const std::string& name : sections) {
+        if (plain.Text(name, "Type") != "Command") continue;
+        Expected expected = ExpectedCommand(plain, name);
+        if (expected.badInteger) {
+            badInteger = expected.badInteger;
+            break;
+        }
+        commands.insert(commands.begin(), {name, expected.frame});
+    }
+
+    dali::DaliCMDList list;
     try {
-        dali::LoadDaliCommandList(commands, reader);
-    } catch (const platform::EConvertError&) {
+        dali::LoadDaliCommandList(list, reader);
+    } catch (const platform::EConvertError& error) {
+        // The message is a C string: a NUL in the value ends it there.
+        const std::string message = "'" + badInteger.value_or("\x01") + "' ist kein g\xFCltiger Integerwert";
+        FUZZ_CHECK(badInteger && error.what() == std::string(message.c_str()));
         return 0;
     }
-    FUZZ_CHECK(dali::DaliCommandCount(commands.get()) <= sections.size());
+    FUZZ_CHECK(!badInteger);
+    FUZZ_CHECK(dali::DaliCommandCount(list.get()) == commands.size());
+    std::size_t i = 0;
+    for (const dali::DaliCMDListItem* node = list.get(); node != nullptr; node = node->Next.get(), ++i)
+        FUZZ_CHECK(node->Number == commands[i].first && SameFrame(node->Frame, commands[i].second));
+
     std::set<std::string> seen;
-    for (const dali::DaliCMDListItem* node = commands.get(); node != nullptr; node = node->Next.get()) {
-        FUZZ_CHECK(reader.ReadString(node->Number, "Type", "") == "Command");
+    for (const dali::DaliCMDListItem* node = list.get(); node != nullptr; node = node->Next.get()) {
         // The first node with a name is the one found by it.
         if (!seen.insert(node->Frame.Cmd).second) continue;
-        const dali::DaliCMDFrame& f = node->Frame;
-        const dali::DaliCMDFrame found = dali::FindDaliCommand(commands.get(), f.Cmd);
-        FUZZ_CHECK(found.Cmd == f.Cmd && found.Base == f.Base && found.AMult == f.AMult &&
-                   found.DMax == f.DMax && found.Flags == f.Flags && found.Bits == f.Bits &&
-                   found.Descr == f.Descr);
+        FUZZ_CHECK(SameFrame(dali::FindDaliCommand(list.get(), node->Frame.Cmd), node->Frame));
     }
     return 0;
 }

@@ -1,8 +1,8 @@
 // Radio telegrams and stick responses as the decoder hands them over, built
 // from arbitrary fields with both ESP3 CRCs right and placed anywhere in the
 // ring (also across its end). What the link makes of each packet must follow
-// from the packet's bytes, and the lists of known controllers and buttons
-// never hold an ID twice.
+// from the packet's bytes. (What the window's lists make of the telegrams is
+// known_lists_fuzz's check.)
 
 #include "../unit/Esp3TestPackets.h"
 #include "FuzzCheck.h"
@@ -32,8 +32,6 @@ struct Link {
     uint32_t ownId = 0;
     uint32_t selectedController = 0;
     bool baseIdChangePending = false;
-    std::vector<std::string> knownRemotes;
-    std::vector<std::string> knownButtons;
 };
 
 uint32_t BigEndian(const Bytes& p, std::size_t at)
@@ -93,28 +91,6 @@ Bytes MakePacket(FuzzedDataProvider& in, const Link& link)
     }
 }
 
-void CheckListsAfter(Link& link, const RadioTelegram& telegram)
-{
-    if (telegram.kind == TelegramKind::Announcement) {
-        const ListUpdate update = esp3test::AnnouncementListUpdate(link.knownRemotes, telegram.idText);
-        if (update.append) link.knownRemotes.push_back(update.text);
-        FUZZ_CHECK(std::count(link.knownRemotes.begin(), link.knownRemotes.end(), telegram.idText) == 1);
-        if (!update.append) FUZZ_CHECK(link.knownRemotes.at(update.selectIndex) == telegram.idText);
-    }
-    if (telegram.kind == TelegramKind::PushButton) {
-        const ListUpdate update = esp3test::ButtonListUpdate(link.knownButtons, telegram);
-        if (update.replaceIndex >= 0) link.knownButtons.at(update.replaceIndex) = update.text;
-        if (update.append) link.knownButtons.push_back(update.text);
-        const auto sameButton = [&](const std::string& line) {
-            return line.compare(0, 10, telegram.idText) == 0;
-        };
-        FUZZ_CHECK(std::count_if(link.knownButtons.begin(), link.knownButtons.end(), sameButton) == 1);
-        const auto line = std::find_if(link.knownButtons.begin(), link.knownButtons.end(), sameButton);
-        if (update.append || telegram.rockerByte != 0) FUZZ_CHECK(*line == telegram.buttonLine);
-        if (!update.append) FUZZ_CHECK(update.selectIndex == line - link.knownButtons.begin());
-    }
-}
-
 void CheckTelegram(Link& link, const Bytes& p, const RadioTelegram& t)
 {
     const uint8_t dl = p[2];
@@ -148,7 +124,6 @@ void CheckTelegram(Link& link, const Bytes& p, const RadioTelegram& t)
     } else {
         FUZZ_CHECK(t.kind == TelegramKind::Ignored && !t.controllerSignal && !t.buttonSignal);
     }
-    CheckListsAfter(link, t);
 }
 
 void CheckResponse(Link& link, const Bytes& p, const StickResponse& r)

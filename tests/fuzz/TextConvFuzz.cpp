@@ -1,7 +1,8 @@
 // The text conversions on arbitrary text. The lenient and the strict reading
-// agree; leading blanks are skipped and a trailing one spoils the number;
-// plain decimal and hexadecimal texts read as the C library reads them; every
-// 32-bit value survives its decimal and hexadecimal texts; trimming and
+// agree, and both read every text as the written rule reads it: spaces in
+// front (no other blank), an optional sign, decimal digits within the 32-bit
+// range or a prefix with one to eight hexadecimal digits, nothing behind.
+// Every 32-bit value survives its decimal and hexadecimal texts; trimming and
 // case-blind comparison keep their promises.
 
 #include "FuzzCheck.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 using namespace platform;
 
@@ -26,18 +28,37 @@ bool IsBlankOrControl(char c)
     return static_cast<unsigned char>(c) <= ' ';
 }
 
-// A text of only an optional sign and decimal digits, read by the C library;
-// INT64_MAX stands for any number too long for it.
-std::optional<int64_t> PlainDecimal(const std::string& text)
+bool IsHexDigit(char c)
 {
-    const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    if (text.size() == sign || text.find_first_not_of("0123456789", sign) != std::string::npos)
-        return std::nullopt;
-    const std::size_t significant = std::min(text.find_first_not_of('0', sign), text.size());
-    if (text.size() - significant > 12) return INT64_MAX;
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The conversion rule, read independently of the code under test: the only
+// blank it skips is the space.
+std::optional<int32_t> ByTheRule(std::string_view text)
+{
+    text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+    bool minus = false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        minus = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    for (const std::string_view prefix : {"0x", "0X", "$", "x", "X"}) {
+        if (!text.starts_with(prefix)) continue;
+        const std::string digits(text.substr(prefix.size()));
+        if (digits.empty() || digits.size() > 8 || !std::all_of(digits.begin(), digits.end(), IsHexDigit))
+            return std::nullopt;
+        const auto pattern = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+        return static_cast<int32_t>(minus ? 0u - pattern : pattern);
+    }
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    text.remove_prefix(std::min(text.find_first_not_of('0'), text.size() - 1));
+    if (text.size() > 10) return std::nullopt;
     int64_t value = 0;
-    std::from_chars(text.data() + significant, text.data() + text.size(), value);
-    return text[0] == '-' ? -value : value;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    if (minus) value = -value;
+    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(value);
 }
 
 std::size_t HexDigitCount(uint32_t value)
@@ -69,17 +90,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         FUZZ_CHECK(!read && error.what() == std::string(message.c_str()));
     }
 
-    // Blanks: skipped in front, never accepted behind.
+    // The rule's reading.
+    FUZZ_CHECK(read == ByTheRule(text));
+
+    // Blanks: spaces are skipped in front and never accepted behind; no other
+    // character counts as a blank: not a tab, a line break, any other control
+    // character or the no-break space.
     FUZZ_CHECK(TryStrToInt("  " + text) == read);
     FUZZ_CHECK(!TryStrToInt(text + " "));
-
-    // Plain decimal texts within the 32-bit range, and nothing beyond it.
-    if (const auto decimal = PlainDecimal(text)) {
-        if (*decimal >= INT32_MIN && *decimal <= INT32_MAX)
-            FUZZ_CHECK(read == static_cast<int32_t>(*decimal));
-        else
-            FUZZ_CHECK(!read);
-    }
+    std::string lookalikes = "\x7F\xA0";
+    for (char c = 0; c < ' '; ++c)
+        lookalikes += c;
+    for (const char c : lookalikes)
+        FUZZ_CHECK(!TryStrToInt(c + text));
 
     // Decimal and hexadecimal texts of a value, in every prefix; more than
     // eight hexadecimal digits are no number.
