@@ -393,9 +393,16 @@ TEST_F(Scripts, TheLineViewShowsTheLineThatWaits)
     scripts.AddText(1003, "local a = 1\r\nSleep(1000)\r\n");
     scripts.Install();
     debug->show();
+    // Sampled all through the run, however slow the machine: the last sample
+    // falls inside the Sleep, after which the script has no line left.
     QStringList during;
-    QTimer::singleShot(600, main, [&] { during = Lines(debug->ListBoxScriptDebugOut); });
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, main, [&] {
+        if (main->ScriptRunning()) during = Lines(debug->ListBoxScriptDebugOut);
+    });
+    sampler.start(50);
     main->SpeedButton1->click();
+    sampler.stop();
     ASSERT_FALSE(during.isEmpty());
     EXPECT_EQ(during.first(), "Line: 1");
 }
