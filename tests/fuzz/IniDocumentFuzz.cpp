@@ -37,7 +37,7 @@ bool SameModel(const Model& x, const Model& y)
 // A text that one line of the file keeps as it is.
 bool Storable(const std::string& text)
 {
-    return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos && platform::Trim(text) == text;
+    return text.find_first_of("\r\n") == std::string::npos && platform::Trim(text) == text;
 }
 
 // --- the file rules, written out plainly ---
@@ -171,11 +171,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const std::string value = in.ConsumeRandomLengthString(16);
     const std::string fileText = in.ConsumeRemainingBytesAsString();
 
-    // The text up to a NUL, read by the rules and by the model.
-    const std::string_view readable = std::string_view(fileText).substr(0, fileText.find('\0'));
-    Model expected = ReadByTheRules(readable);
+    // The whole text, a NUL byte being one byte of its line, read by the rules
+    // and by the model.
+    Model expected = ReadByTheRules(fileText);
     IniDocument read;
-    read.SetText(readable);
+    read.SetText(fileText);
     FUZZ_CHECK(SameModel(read.Sections(), expected));
 
     // Every key the text holds, in both spellings, and the one given.
@@ -190,7 +190,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     CheckLookup(read, expected, section, key);
 
     // The whole text, written and read again.
-    read.SetText(fileText);
     const std::string written = read.ToText();
     IniDocument again;
     again.SetText(written);
@@ -199,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     // A key holds no "=".
     if (key.find('=') != std::string::npos) return 0;
-    read.SetText(readable);
+    read.SetText(fileText);
     read.WriteString(section, key, value);
     Write(expected, section, key, value);
     FUZZ_CHECK(SameModel(read.Sections(), expected));
