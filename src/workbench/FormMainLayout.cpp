@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 // The pictures live in a static library, whose resources are registered by hand.
 static void InitArtwork()
@@ -635,13 +636,12 @@ void TFormMain::CreateMenu()
 
 namespace {
 
-// Connects a user event to a handler; an exception that escapes the handler
-// is shown by the application's exception display.
-template <class Sender, class Signal>
-void On(TFormMain* form, Sender* sender, Signal signal, void (TFormMain::*handler)(QObject*))
+// Connects an event to a handler, which run then runs as it sees fit.
+template <class Sender, class Signal, class Run>
+void On(TFormMain* form, Sender* sender, Signal signal, void (TFormMain::*handler)(QObject*), const Run& run)
 {
-    QObject::connect(sender, signal, form, [form, sender, handler] {
-        platform::Guarded([&] { (form->*handler)(sender); });
+    QObject::connect(sender, signal, form, [form, sender, handler, run] {
+        run([form, sender, handler] { (form->*handler)(sender); });
     });
 }
 
@@ -649,8 +649,20 @@ void On(TFormMain* form, Sender* sender, Signal signal, void (TFormMain::*handle
 
 void TFormMain::WireEvents()
 {
-    On(this, Timer1, &QTimer::timeout, &TFormMain::Timer1Timer);
-    On(this, Timer2, &QTimer::timeout, &TFormMain::Timer2Timer);
+    // An exception that escapes a handler is shown by the application's
+    // exception display. Timers and change handlers run where they fire: they
+    // start nothing on the bus, and a change from code must show at once.
+    const auto now = [](const std::function<void()>& handler) { platform::Guarded(handler); };
+    // What the user starts never runs inside another handler's wait for the
+    // bus; one started meanwhile runs after it, and not once the window is closed.
+    const auto user = [this](std::function<void()> handler) {
+        UserHandlers.Start([handler = std::move(handler)] {
+            if (!platform::App().Terminated()) platform::Guarded(handler);
+        });
+    };
+
+    On(this, Timer1, &QTimer::timeout, &TFormMain::Timer1Timer, now);
+    On(this, Timer2, &QTimer::timeout, &TFormMain::Timer2Timer, now);
 
     const std::pair<QToolButton*, void (TFormMain::*)(QObject*)> toolButtons[] = {
         {ToolButton1, &TFormMain::ToolButton1Click}, {ToolButton4, &TFormMain::ToolButton4Click},
@@ -661,10 +673,13 @@ void TFormMain::WireEvents()
         {SpeedButton5, &TFormMain::SpeedButton3Click}, {SpeedButton4, &TFormMain::SpeedButton4Click},
         {SpeedButton6, &TFormMain::SpeedButton6Click},
     };
-    for (const auto& [button, handler] : toolButtons) On(this, button, &QToolButton::clicked, handler);
+    for (const auto& [button, handler] : toolButtons)
+        On(this, button, &QToolButton::clicked, handler, user);
 
+    // "Close" sends nothing and, like the window's own close box, must reach
+    // a running handler at once, so that it ends without its further commands.
+    On(this, Close1, &QAction::triggered, &TFormMain::Close1Click, now);
     const std::pair<QAction*, void (TFormMain::*)(QObject*)> menuItems[] = {
-        {Close1, &TFormMain::Close1Click},
         {ScanCOmPorts1, &TFormMain::ToolButton4Click},
         {OpenClosePort1, &TFormMain::ToolButton1Click},
         {SavetoFile1, &TFormMain::ToolButton2Click},
@@ -677,7 +692,8 @@ void TFormMain::WireEvents()
         {ShowDebugwindow1, &TFormMain::ToolButton9Click},
         {About1, &TFormMain::About1Click},
     };
-    for (const auto& [action, handler] : menuItems) On(this, action, &QAction::triggered, handler);
+    for (const auto& [action, handler] : menuItems)
+        On(this, action, &QAction::triggered, handler, user);
 
     const std::pair<QPushButton*, void (TFormMain::*)(QObject*)> buttons[] = {
         {Button4, &TFormMain::Button4Click},
@@ -700,7 +716,8 @@ void TFormMain::WireEvents()
         {Button11, &TFormMain::Button11Click},
         {Button12, &TFormMain::Button12Click},
     };
-    for (const auto& [button, handler] : buttons) On(this, button, &QPushButton::clicked, handler);
+    for (const auto& [button, handler] : buttons)
+        On(this, button, &QPushButton::clicked, handler, user);
 
     // Drop-down lists react to the user's choice only, not to changes from code.
     const std::pair<QComboBox*, void (TFormMain::*)(QObject*)> lists[] = {
@@ -714,15 +731,16 @@ void TFormMain::WireEvents()
         {ComboBoxStartupTimerEntry, &TFormMain::ComboBoxStartupTimerEntryChange},
         {ComboBoxSensor, &TFormMain::ComboBoxSensorChange},
     };
-    for (const auto& [list, handler] : lists) On(this, list, &QComboBox::activated, handler);
+    for (const auto& [list, handler] : lists)
+        On(this, list, &QComboBox::activated, handler, user);
 
     const std::pair<platform::ListBox*, void (TFormMain::*)(QObject*)> listBoxes[] = {
         {ListBoxKnownRemotes, &TFormMain::ListBoxKnownRemotesClick},
         {ListBoxKnownButtons, &TFormMain::ListBoxKnownButtonsClick},
     };
     for (const auto& [list, handler] : listBoxes)
-        list->OnClick = [this, list = list, handler = handler] {
-            platform::Guarded([&] { (this->*handler)(list); });
+        list->OnClick = [this, user, list = list, handler = handler] {
+            user([this, list, handler] { (this->*handler)(list); });
         };
 
     // Edits: change handlers run on every real change of the text.
@@ -735,8 +753,9 @@ void TFormMain::WireEvents()
         {EditMaxLevel, &TFormMain::EditMaxLevelChange},
         {EditCurrentButtonId, &TFormMain::EditCurrentButtonIdChange},
     };
-    for (const auto& [edit, handler] : edits) On(this, edit, &QLineEdit::textChanged, handler);
-    On(this, TrackBarSceneLevel, &QSlider::valueChanged, &TFormMain::TrackBarSceneLevelChange);
+    for (const auto& [edit, handler] : edits)
+        On(this, edit, &QLineEdit::textChanged, handler, now);
+    On(this, TrackBarSceneLevel, &QSlider::valueChanged, &TFormMain::TrackBarSceneLevelChange, now);
 
     // Edits whose value Enter applies.
     using KeyHandler = void (TFormMain::*)(QObject*, int&, Qt::KeyboardModifiers);
@@ -750,8 +769,11 @@ void TFormMain::WireEvents()
         {EditFadeRate, &TFormMain::EditFadeRateKeyUp},
     };
     for (const auto& [edit, handler] : keyHandlers)
-        platform::OnKeyUp(edit,
-                          [this, edit = edit, handler = handler](int& key, Qt::KeyboardModifiers shift) {
-                              platform::Guarded([&] { (this->*handler)(edit, key, shift); });
-                          });
+        platform::OnKeyUp(
+            edit, [this, user, edit = edit, handler = handler](int& key, Qt::KeyboardModifiers shift) {
+                user([this, edit, handler, key, shift] {
+                    int k = key;
+                    (this->*handler)(edit, k, shift);
+                });
+            });
 }

@@ -100,7 +100,14 @@ class FormMainScriptServices : public script::ScriptServices {
 
     void SleepSlice(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-    void ProcessMessages() override { App().ProcessMessages(); }
+    // Between its lines and in its Sleep the script lets the user in: the
+    // stop button and the panel's commands run here, also those clicked while
+    // one of its commands waited.
+    void ProcessMessages() override
+    {
+        const platform::HandlerGate::Open open(form_.UserHandlers);
+        App().ProcessMessages();
+    }
 
     bool BreakRequested() override { return form_.ScriptBreakRequested != 0; }
 

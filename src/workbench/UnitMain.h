@@ -9,6 +9,7 @@
 #include "link/PacketDecoder.h"
 #include "link/RadioTelegram.h"
 #include "link/RxRing.h"
+#include "platform/core/HandlerGate.h"
 #include "platform/core/IniDocument.h"
 #include "platform/core/OneAtATime.h"
 #include "platform/core/PortEnumeration.h"
@@ -367,6 +368,8 @@ private:
     void ShowRefusal(const std::string& text);
     // The device, group and scene choices, one at a time.
     platform::OneAtATime DeviceChoices;
+    // The handlers the user starts, one after another (held while a command waits).
+    platform::HandlerGate UserHandlers;
     dali::DaliCMDList DaliCommandList;  // the DALI command catalogue
     uint32_t StickOwnId = 0;
     // Beside the known controllers and push-buttons: from ID text to row.

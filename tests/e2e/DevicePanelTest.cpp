@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 
 namespace {
@@ -86,28 +87,21 @@ class DevicePanel : public SimTest {
         QTest::keyClicks(edit, text);
     }
 
+    // The six setting edits, in the order of the panel.
+    void FillSettings(const std::array<const char*, 6>& values)
+    {
+        QLineEdit* edits[] = {main->EditPowerOnLevel, main->EditSysFailureLevel, main->EditMinLevel,
+                              main->EditMaxLevel,     main->EditFadeTime,        main->EditFadeRate};
+        for (size_t k = 0; k < values.size(); ++k)
+            edits[k]->setText(QLatin1String(values[k]));
+    }
+
     std::vector<std::string> BoxTexts()
     {
         std::vector<std::string> texts;
         for (const auto& box : dialogs.boxes)
             texts.push_back(box.text);
         return texts;
-    }
-
-    // Runs the action from the event loop once the controller has taken a
-    // command: the handler that sent it is then waiting for the answer.
-    void OnceACommandIsOnAir(std::function<void()> action)
-    {
-        ForgetForwardFrames();
-        auto* poll = new QTimer(main);
-        poll->setInterval(2);
-        QObject::connect(poll, &QTimer::timeout, main, [this, poll, action] {
-            if (ForwardFrames().empty()) return;
-            poll->stop();
-            poll->deleteLater();
-            action();
-        });
-        poll->start();
     }
 };
 
@@ -480,6 +474,53 @@ TEST_F(DevicePanel, AChoiceStillWaitingWhenTheWindowIsClosedIsDropped)
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"error doppelte Group"});
 }
 
+TEST_F(DevicePanel, CloseFromTheMenuDuringAChoiceEndsItAtOnce)
+{
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
+    OnceACommandIsOnAir([&] { main->Close1->trigger(); });
+    PickItem(main->ComboBoxDaliDevices, DeviceItem("5"));
+    EXPECT_TRUE(platform::Application::Instance().Terminated());
+    EXPECT_EQ(ForwardFrames(), Frames({0x0BC0}));
+}
+
+// A command the user starts while a choice waits for its answer runs once the
+// choice has ended: the choice reads its own answers, the command still goes out.
+TEST_F(DevicePanel, ACommandStartedWhileAChoiceWaitsRunsAfterIt)
+{
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+        std::function<void()> command;
+        Frames frames;
+    };
+    const Case cases[] = {
+        {"Device max during a device choice", [&] { PickItem(main->ComboBoxDaliDevices, DeviceItem("5")); },
+         [&] { main->Button3->click(); }, Frames({0x0BC0, 0x0BC1, 0x0B74, 0x0B05})},
+        {"the test button during a scene choice",
+         [&] {
+             main->Edit4->setText("FF");
+             main->Edit2->setText("06");
+             PickItem(main->ComboBoxScene, 2);
+         },
+         [&] { main->ButtonTestButtonfunktion->click(); }, Frames({0x0BB2, 0xFF12, 0xFF06})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnceACommandIsOnAir(c.command);
+        c.choose();
+        ASSERT_TRUE(PumpUntil([&] { return ForwardFrames().size() >= c.frames.size(); }, 5000));
+        Pump(200); // nothing further comes
+        EXPECT_EQ(ForwardFrames(), c.frames);
+    }
+    // The device kept its lowest group, and its scene showed its level.
+    EXPECT_EQ(Gear(5).groups, 0x0002);
+    EXPECT_EQ(main->ComboBoxGroup->currentText(), "Group 2");
+    EXPECT_EQ(main->EditSzenenWert->text(), "128");
+    EXPECT_EQ(Key("Device5", "Szene2"), "128");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 // --- scenes ---
 
 TEST_F(DevicePanel, PickingASceneShowsItsLevelAndStoringWritesTheModelFirst)
@@ -686,11 +727,7 @@ TEST_F(DevicePanel, SetAllForTheCurrentDevice)
     EXPECT_TRUE(ForwardFrames().empty());
 
     SelectDevice("5");
-    const char* values[] = {"200", "180", "10", "230", "4", "9"};
-    QLineEdit* edits[] = {main->EditPowerOnLevel, main->EditSysFailureLevel, main->EditMinLevel,
-                          main->EditMaxLevel,     main->EditFadeTime,        main->EditFadeRate};
-    for (int k = 0; k < 6; ++k)
-        edits[k]->setText(QLatin1String(values[k]));
+    FillSettings({"200", "180", "10", "230", "4", "9"});
     main->Button2->click();
     EXPECT_EQ(ForwardFrames(), Frames({0xA3C8, 0x0B2D, 0xA3B4, 0x0B2C, 0xA30A, 0x0B2B, 0xA3E6, 0x0B2A, 0xA304,
                                        0x0B2E, 0xA309, 0x0B2F}));
@@ -704,6 +741,32 @@ TEST_F(DevicePanel, SetAllForTheCurrentDevice)
     EXPECT_EQ(Lines("Device5"),
               (std::vector<std::string>{"present=1", "PowerOnLevel=200", "Sysfailure=180", "MinLevel=10",
                                         "MaxLevel=230", "FadeTime=4", "FadeRate=9"}));
+}
+
+TEST_F(DevicePanel, AnEnterDuringSetAllSendsItsSettingAfterTheSixPairs)
+{
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
+    SelectDevice("5");
+    FillSettings({"200", "180", "10", "230", "4", "9"});
+    // While the power-on level's SetDTR waits, the user enters a new maximum.
+    OnceACommandIsOnAir([&] {
+        Type(main->EditMaxLevel, "150");
+        PressEnter(main->EditMaxLevel);
+    });
+    main->Button2->click();
+    const Frames frames{0xA3C8, 0x0B2D, 0xA3B4, 0x0B2C, 0xA30A, 0x0B2B, 0xA396,
+                        0x0B2A, 0xA304, 0x0B2E, 0xA309, 0x0B2F, 0xA396, 0x0B2A};
+    ASSERT_TRUE(PumpUntil([&] { return ForwardFrames().size() >= frames.size(); }, 5000));
+    Pump(200);
+    EXPECT_EQ(ForwardFrames(), frames);
+    const sim::DaliUnit five = Gear(5);
+    EXPECT_EQ(five.powerOnLevel, 200);
+    EXPECT_EQ(five.systemFailureLevel, 180);
+    EXPECT_EQ(five.maxLevel, 150);
+    EXPECT_EQ(Lines("Device5"),
+              (std::vector<std::string>{"present=1", "PowerOnLevel=200", "Sysfailure=180", "MinLevel=10",
+                                        "MaxLevel=150", "FadeTime=4", "FadeRate=9"}));
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(DevicePanel, ASettingOutsideTheDtrIsRefusedAndTheOthersGoOn)

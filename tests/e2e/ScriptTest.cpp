@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include <zlib.h>
@@ -357,6 +358,32 @@ TEST_F(Scripts, TheStopButtonEndsTheScriptAfterTheSleepItIsIn)
     EXPECT_EQ(runningLines, 1);
     EXPECT_EQ(Boxes(), (Strings{"Break by user"}));
     EXPECT_FALSE(Lines(debug->ListBoxEnOceanCommunication).contains("after"));
+    ExpectIdle();
+}
+
+// Commands and the stop button clicked while a script's command waits for its
+// answer run at the script's next line: the script reads its own answer.
+TEST_F(Scripts, ClicksDuringAScriptsCommandRunAtItsNextLine)
+{
+    Bus([](sim::DaliBus& bus) { return bus.AddGear(3).actualLevel = 77; });
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
+    // The query and its log on one line: no pump between them.
+    scripts.AddText(
+        1003,
+        "local s, v = SendDali('QActualLevel', 0, 's', 3, 0, 1) AddLogg(100, 'level ' .. math.floor(v))\r\n"
+        "AddLogg(100, 'after')\r\n");
+    scripts.Install();
+    OnceACommandIsOnAir([this] {
+        main->Button5->click(); // "All max"
+        main->SpeedButton3->click();
+    });
+    main->SpeedButton1->click();
+    EXPECT_EQ(Commands(), (Strings{"QActualLevel s 3", "RecallMaxLevel b"}));
+    const QStringList traffic = Lines(debug->ListBoxEnOceanCommunication);
+    EXPECT_TRUE(traffic.contains("level 77"));
+    EXPECT_FALSE(traffic.contains("after"));
+    EXPECT_EQ(Boxes(), (Strings{"Break by user"}));
+    EXPECT_EQ(Bus([](sim::DaliBus& bus) { return bus.GearAt(3).front()->actualLevel; }), 254);
     ExpectIdle();
 }
 

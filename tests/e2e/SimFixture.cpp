@@ -86,3 +86,17 @@ void SimTest::ForgetForwardFrames()
 {
     installation.With([](sim::Model& model) { model.FindController(ControllerId)->commands.clear(); });
 }
+
+void SimTest::OnceACommandIsOnAir(std::function<void()> action)
+{
+    ForgetForwardFrames();
+    auto* poll = new QTimer(main);
+    poll->setInterval(2);
+    QObject::connect(poll, &QTimer::timeout, main, [this, poll, action] {
+        if (ForwardFrames().empty()) return;
+        poll->stop();
+        poll->deleteLater();
+        action();
+    });
+    poll->start();
+}

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ protected:
     // message (a repeated attempt appears again); and forgetting them.
     std::vector<uint32_t> ForwardFrames();
     void ForgetForwardFrames();
+
+    // Forgets the forward frames, then runs the action from the event loop
+    // once the controller has taken a command: the handler that sent it is
+    // then waiting for the answer.
+    void OnceACommandIsOnAir(std::function<void()> action);
 
     sim::Installation installation;
 };
