@@ -461,6 +461,28 @@ TEST_F(DevicePanel, AChoiceMadeWhileAnotherWaitsRunsAfterItForWhatTheListsShow)
     EXPECT_EQ(main->EditSzenenWert->text(), "128");
 }
 
+// Two Down presses during a choice's wait leave the list on 9, where nobody
+// answers: 9 is read once, with one box, not once per press.
+TEST_F(DevicePanel, ChoicesAskedForSeveralTimesDuringAWaitRunOnce)
+{
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
+    QComboBox* devices = main->ComboBoxDaliDevices;
+    OnceACommandIsOnAir([&] {
+        QTest::keyClick(devices, Qt::Key_Down);
+        QTest::keyClick(devices, Qt::Key_Down);
+    });
+    PickItem(devices, DeviceItem("5"));
+    Frames removals;
+    for (uint32_t g = 0; g < 16; ++g)
+        removals.push_back(0x1370 + g);
+    const Frames frames = Join({{0x0BC0, 0x0BC1, 0x0B74}, {0x13C0, 0x13C1}, removals, {0x13C0, 0x13C1}});
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs.boxes.empty(); }, 10000));
+    Pump(500); // nothing further comes
+    EXPECT_EQ(ForwardFrames(), frames);
+    EXPECT_EQ(devices->currentText(), "9");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"error doppelte Group"});
+}
+
 TEST_F(DevicePanel, AChoiceStillWaitingWhenTheWindowIsClosedIsDropped)
 {
     installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
