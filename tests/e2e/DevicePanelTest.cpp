@@ -909,6 +909,34 @@ TEST_F(DevicePanel, AStoreGoesOutOnlyWhenItsSetDtrWasAnswered)
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// The gear does not hear the SetDTR and its answers are lost, while a late
+// answer to an earlier command comes in: that ends the SetDTR's attempts, but
+// it is no answer to it, so the store stays out.
+TEST_F(DevicePanel, AnotherCommandsAnswerIsNoAnswerToASetDtr)
+{
+    SelectDevice("5");
+    installation.With([](sim::Model& model) {
+        sim::Faults* faults = &model.faults;
+        sim::DaliUnit* five = model.FindController(ControllerId)->bus.GearAt(5).front();
+        five->dtr0 = 99;
+        faults->dropFrame = 0xA3C8;
+        faults->dropFrameAnswers = -1;
+        model.FindController(ControllerId)->bus.onFrame = [faults, five](const sim::BusFrame& f,
+                                                                         const sim::BackwardFrame&) {
+            if (f.value != 0xA3C8) return;
+            five->dtr0 = 99;
+            // The answer to a StDTRFadeRate of device 0.
+            faults->strayAnswers.push_back({0x00, 0x30, 0x00, 0x2F, 0x01, 0x00, 0x02, 0x00});
+        };
+    });
+    main->EditMaxLevel->setText("200");
+    PressEnter(main->EditMaxLevel);
+    EXPECT_EQ(ForwardFrames(), Frames({0xA3C8}));
+    EXPECT_EQ(Gear(5).maxLevel, 254);
+    EXPECT_EQ(Key("Device5", "MaxLevel"), "200");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 TEST_F(DevicePanel, WithThePortClosedTheSettingsAreStillRecorded)
 {
     main->ToolButton1->click();
