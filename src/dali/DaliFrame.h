@@ -28,8 +28,9 @@ struct DaliSendFrame {
     int32_t Data = -1;
     uint8_t AnswerStatus = 0;
     uint8_t AnswerValue = 0;
-    // An answer of the frame's bit count came, whatever its status or echo.
-    // False when the command was refused, not sent, or its attempts ran out.
+    // Its own answer came: of the frame's bit count and echoing the frame,
+    // whatever its status. False when the command was refused, not sent, its
+    // attempts ran out, or an answer to another frame ended them.
     bool Answered = false;
 };
 
@@ -80,6 +81,7 @@ RadioPayload DaliCommandMessage(const DaliSendFrame& frame);
 // How an answer payload relates to the command that was sent.
 struct DaliAnswerJudgement {
     bool answered = false; // its bit count matches: the attempts end
+    bool echoes = false;   // ... and it echoes the frame: the answer to this command
     bool taken = false;    // it echoes the frame and an answer was expected
     uint8_t status = 0;    // answer byte 6, valid when taken
     uint8_t value = 0;     // answer byte 7, valid when taken
@@ -89,7 +91,7 @@ DaliAnswerJudgement JudgeDaliAnswer(std::span<const uint8_t, 9> answer, const Da
                                     const RadioPayload& sent);
 
 // Applies a judgement to the record, Answered included; returns whether the
-// command counts as answered.
+// attempts end.
 bool TakeDaliAnswer(DaliSendFrame& frame, const DaliAnswerJudgement& judgement);
 
 // Texts of the send-and-wait.

@@ -20,7 +20,6 @@
 #include <QSlider>
 
 #include <array>
-#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -188,10 +187,9 @@ void TFormMain::ButtonShowCurrentGroupClick(QObject*)
 namespace {
 
 // The choices that query the device. The user can pick faster than the bus
-// answers, and a choice run inside another's wait would take its answers.
-// A device choice waiting goes first, so that a group or scene choice acts
-// on the device the list shows.
-enum ChoiceKind : size_t { DeviceChoice, GroupChoice, SceneChoice };
+// answers; like every handler the user starts, a pick made during another's
+// wait runs after it (once, however often it was asked for), so that no
+// choice takes another's answers.
 
 void ChooseDevice(TFormMain& form)
 {
@@ -271,30 +269,21 @@ void ChooseScene(TFormMain& form)
     form.ConfigModel()->WriteInteger(workbench::DeviceSection(a), workbench::SceneKey(s), *level);
 }
 
-// A choice still waiting when the window has been closed is dropped: none of
-// its commands would go out.
-std::function<void()> Choice(TFormMain& form, void (*choose)(TFormMain&))
-{
-    return [&form, choose] {
-        if (!App().Terminated()) choose(form);
-    };
-}
-
 } // namespace
 
 void TFormMain::ComboBoxDaliDevicesClick(QObject*)
 {
-    DeviceChoices.Run(DeviceChoice, Choice(*this, ChooseDevice));
+    ChooseDevice(*this);
 }
 
 void TFormMain::RadioGroup1Click(QObject*)
 {
-    DeviceChoices.Run(GroupChoice, Choice(*this, ChooseGroup));
+    ChooseGroup(*this);
 }
 
 void TFormMain::ComboBoxSceneClick(QObject*)
 {
-    DeviceChoices.Run(SceneChoice, Choice(*this, ChooseScene));
+    ChooseScene(*this);
 }
 
 void TFormMain::ButtonStoreSceneClick(QObject*)

@@ -655,11 +655,16 @@ void TFormMain::WireEvents()
     const auto now = [](const std::function<void()>& handler) { platform::Guarded(handler); };
     // What the user starts never runs inside another handler's wait for the
     // bus; one started meanwhile runs after it, and not once the window is closed.
-    const auto user = [this](std::function<void()> handler) {
-        UserHandlers.Start([handler = std::move(handler)] {
-            if (!platform::App().Terminated()) platform::Guarded(handler);
-        });
+    const auto startBy = [this](const void* kind) {
+        return [this, kind](std::function<void()> handler) {
+            UserHandlers.Start(
+                [handler = std::move(handler)] {
+                    if (!platform::App().Terminated()) platform::Guarded(handler);
+                },
+                kind);
+        };
     };
+    const auto user = startBy(nullptr);
 
     On(this, Timer1, &QTimer::timeout, &TFormMain::Timer1Timer, now);
     On(this, Timer2, &QTimer::timeout, &TFormMain::Timer2Timer, now);
@@ -731,16 +736,17 @@ void TFormMain::WireEvents()
         {ComboBoxStartupTimerEntry, &TFormMain::ComboBoxStartupTimerEntryChange},
         {ComboBoxSensor, &TFormMain::ComboBoxSensorChange},
     };
+    // A choice reads its list when it runs: asked for again while it waits, it runs once.
     for (const auto& [list, handler] : lists)
-        On(this, list, &QComboBox::activated, handler, user);
+        On(this, list, &QComboBox::activated, handler, startBy(list));
 
     const std::pair<platform::ListBox*, void (TFormMain::*)(QObject*)> listBoxes[] = {
         {ListBoxKnownRemotes, &TFormMain::ListBoxKnownRemotesClick},
         {ListBoxKnownButtons, &TFormMain::ListBoxKnownButtonsClick},
     };
     for (const auto& [list, handler] : listBoxes)
-        list->OnClick = [this, user, list = list, handler = handler] {
-            user([this, list, handler] { (this->*handler)(list); });
+        list->OnClick = [this, choice = startBy(list), list = list, handler = handler] {
+            choice([this, list, handler] { (this->*handler)(list); });
         };
 
     // Edits: change handlers run on every real change of the text.

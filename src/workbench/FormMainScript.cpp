@@ -24,6 +24,7 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using platform::App;
@@ -265,21 +266,27 @@ void RunWithController(TFormMain& form, int scriptId)
     form.RunScript(scriptId);
 }
 
-platform::MsgResult AskForReset(const char* question)
+// Asks whether to reset the addresses first, resets on Yes, then searches.
+void ResetThenSearch(TFormMain& form, const char* question, const std::function<void()>& reset, int scriptId)
 {
-    return App().MessageBox(question, App().Title(), platform::MsgIcon::None,
-                            platform::MsgButtons::YesNoCancel);
+    const platform::MsgResult answer =
+        App().MessageBox(question, App().Title(), platform::MsgIcon::None, platform::MsgButtons::YesNoCancel);
+    if (answer == platform::MsgResult::Cancel) return;
+    const bool wasOpen = form.PortOpen();
+    if (answer == platform::MsgResult::Yes) reset();
+    // A stick lost during the reset has shown its own box; a search on the
+    // closed port would only add one that blames the controller.
+    if (wasOpen && !form.PortOpen()) return;
+    RunWithController(form, scriptId);
 }
 
 } // namespace
 
 void TFormMain::SpeedButton2Click(QObject*)
 {
-    const platform::MsgResult answer =
-        AskForReset("Do you want to reset all DALI Addresses (faster and recommended) ?");
-    if (answer == platform::MsgResult::Cancel) return;
-    if (answer == platform::MsgResult::Yes) ToolButton7Click(this);
-    RunWithController(*this, script::ScriptSearchNewDevices);
+    ResetThenSearch(
+        *this, "Do you want to reset all DALI Addresses (faster and recommended) ?",
+        [this] { ToolButton7Click(this); }, script::ScriptSearchNewDevices);
 }
 
 void TFormMain::SpeedButton1Click(QObject*)
@@ -289,11 +296,9 @@ void TFormMain::SpeedButton1Click(QObject*)
 
 void TFormMain::SpeedButton4Click(QObject*)
 {
-    const platform::MsgResult answer =
-        AskForReset("Do you want to reset all DALI-Sensor Addresses (faster and recommended) ?");
-    if (answer == platform::MsgResult::Cancel) return;
-    if (answer == platform::MsgResult::Yes) PlayResetSequence(dali::DaliSensorResetSequence());
-    RunWithController(*this, script::ScriptSearchNewSensors);
+    ResetThenSearch(
+        *this, "Do you want to reset all DALI-Sensor Addresses (faster and recommended) ?",
+        [this] { PlayResetSequence(dali::DaliSensorResetSequence()); }, script::ScriptSearchNewSensors);
 }
 
 void TFormMain::SpeedButton6Click(QObject*)

@@ -42,7 +42,8 @@ struct TransferRun {
     bool asked = false;
     bool stopped = false;  // the user chose to stop
     bool portLost = false; // the port closed during the run
-    bool Ended() const { return stopped || portLost; }
+    // Closing the window ends the run too: the user's way to stop it.
+    bool Ended() const { return stopped || portLost || App().Terminated(); }
 };
 
 } // namespace

@@ -11,7 +11,6 @@
 #include "link/RxRing.h"
 #include "platform/core/HandlerGate.h"
 #include "platform/core/IniDocument.h"
-#include "platform/core/OneAtATime.h"
 #include "platform/core/PortEnumeration.h"
 #include "platform/core/SerialPort.h"
 #include "platform/qt/Dialogs.h"
@@ -366,8 +365,6 @@ private:
     };
     RefusalsShownOnce* OnceRefusals = nullptr;
     void ShowRefusal(const std::string& text);
-    // The device, group and scene choices, one at a time.
-    platform::OneAtATime DeviceChoices;
     // The handlers the user starts, one after another (held while a command waits).
     platform::HandlerGate UserHandlers;
     dali::DaliCMDList DaliCommandList;  // the DALI command catalogue

@@ -461,6 +461,28 @@ TEST_F(DevicePanel, AChoiceMadeWhileAnotherWaitsRunsAfterItForWhatTheListsShow)
     EXPECT_EQ(main->EditSzenenWert->text(), "128");
 }
 
+// Two Down presses during a choice's wait leave the list on 9, where nobody
+// answers: 9 is read once, with one box, not once per press.
+TEST_F(DevicePanel, ChoicesAskedForSeveralTimesDuringAWaitRunOnce)
+{
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
+    QComboBox* devices = main->ComboBoxDaliDevices;
+    OnceACommandIsOnAir([&] {
+        QTest::keyClick(devices, Qt::Key_Down);
+        QTest::keyClick(devices, Qt::Key_Down);
+    });
+    PickItem(devices, DeviceItem("5"));
+    Frames removals;
+    for (uint32_t g = 0; g < 16; ++g)
+        removals.push_back(0x1370 + g);
+    const Frames frames = Join({{0x0BC0, 0x0BC1, 0x0B74}, {0x13C0, 0x13C1}, removals, {0x13C0, 0x13C1}});
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs.boxes.empty(); }, 10000));
+    Pump(500); // nothing further comes
+    EXPECT_EQ(ForwardFrames(), frames);
+    EXPECT_EQ(devices->currentText(), "9");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"error doppelte Group"});
+}
+
 TEST_F(DevicePanel, AChoiceStillWaitingWhenTheWindowIsClosedIsDropped)
 {
     installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
@@ -884,6 +906,34 @@ TEST_F(DevicePanel, AStoreGoesOutOnlyWhenItsSetDtrWasAnswered)
     EXPECT_EQ(ForwardFrames(), Frames({0xFF12}));
     EXPECT_EQ(Gear(5).scenes[2], 128);
     EXPECT_EQ(Key("Device5", "Szene2"), "200");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// The gear does not hear the SetDTR and its answers are lost, while a late
+// answer to an earlier command comes in: that ends the SetDTR's attempts, but
+// it is no answer to it, so the store stays out.
+TEST_F(DevicePanel, AnotherCommandsAnswerIsNoAnswerToASetDtr)
+{
+    SelectDevice("5");
+    installation.With([](sim::Model& model) {
+        sim::Faults* faults = &model.faults;
+        sim::DaliUnit* five = model.FindController(ControllerId)->bus.GearAt(5).front();
+        five->dtr0 = 99;
+        faults->dropFrame = 0xA3C8;
+        faults->dropFrameAnswers = -1;
+        model.FindController(ControllerId)->bus.onFrame = [faults, five](const sim::BusFrame& f,
+                                                                         const sim::BackwardFrame&) {
+            if (f.value != 0xA3C8) return;
+            five->dtr0 = 99;
+            // The answer to a StDTRFadeRate of device 0.
+            faults->strayAnswers.push_back({0x00, 0x30, 0x00, 0x2F, 0x01, 0x00, 0x02, 0x00});
+        };
+    });
+    main->EditMaxLevel->setText("200");
+    PressEnter(main->EditMaxLevel);
+    EXPECT_EQ(ForwardFrames(), Frames({0xA3C8}));
+    EXPECT_EQ(Gear(5).maxLevel, 254);
+    EXPECT_EQ(Key("Device5", "MaxLevel"), "200");
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 

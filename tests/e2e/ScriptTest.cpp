@@ -113,6 +113,7 @@ class Scripts : public SimTest {
     }
 
     void PullTheStickDuringASearch(bool sensors);
+    void PullTheStickDuringTheResetBeforeASearch(bool sensors);
 
     TestScripts scripts;
 };
@@ -245,6 +246,33 @@ TEST_F(Scripts, AStickPulledDuringTheDeviceSearchEndsTheRunWithItsOwnBoxAlone)
 TEST_F(Scripts, AStickPulledDuringTheSensorSearchEndsTheRunWithItsOwnBoxAlone)
 {
     PullTheStickDuringASearch(true);
+}
+
+// Pulled during the reset that the user chose before the search: the failed
+// write's box alone, no search on a closed port that would blame the controller.
+void Scripts::PullTheStickDuringTheResetBeforeASearch(bool sensors)
+{
+    installation.With([](sim::Model& model) {
+        sim::Faults* faults = &model.faults;
+        model.FindController(ControllerId)->bus.onFrame =
+            [faults](const sim::BusFrame&, const sim::BackwardFrame&) { faults->vanish = true; };
+    });
+    dialogs.answers = {MsgResult::Yes};
+    (sensors ? main->SpeedButton4 : main->SpeedButton2)->click();
+    ASSERT_EQ(dialogs.boxes.size(), 2u) << Boxes().back();
+    EXPECT_EQ(dialogs.boxes[1].caption, "Fehler");
+    EXPECT_FALSE(main->PortOpen());
+    ExpectIdle();
+}
+
+TEST_F(Scripts, AStickPulledDuringTheResetBeforeTheDeviceSearchShowsItsOwnBoxAlone)
+{
+    PullTheStickDuringTheResetBeforeASearch(false);
+}
+
+TEST_F(Scripts, AStickPulledDuringTheResetBeforeTheSensorSearchShowsItsOwnBoxAlone)
+{
+    PullTheStickDuringTheResetBeforeASearch(true);
 }
 
 TEST_F(Scripts, AQueryTheCommandLayerRefusesEndsTheRunWithItsOwnBox)

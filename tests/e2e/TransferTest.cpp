@@ -494,6 +494,30 @@ TEST_F(Transfer, AStickPulledDuringTheRunEndsIt)
     EXPECT_LE(attempts, 2);
 }
 
+TEST_F(Transfer, ClosingTheWindowDuringTheRunEndsIt)
+{
+    StartAndConnect();
+    LoadFile(TwoDevices);
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
+    size_t framesAtClose = 0;
+    OnceACommandIsOnAir([&] {
+        framesAtClose = Frames().size();
+        main->close();
+    });
+    debug->ListBoxEnOceanCommunication->clear();
+    main->ToolButton6->click();
+
+    EXPECT_TRUE(platform::Application::Instance().Terminated());
+    // The command on air when the window closed was the last: no further
+    // device, no entry message.
+    EXPECT_GE(framesAtClose, 1u);
+    EXPECT_EQ(Frames().size(), framesAtClose);
+    EXPECT_TRUE(debug->ListBoxEnOceanCommunication->findItems("sending  0x", Qt::MatchStartsWith).isEmpty());
+    Pump(150);
+    EXPECT_TRUE(Controller().configMessages.empty());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 TEST_F(Transfer, EachRefusalIsShownOncePerRun)
 {
     StartAndConnect();

@@ -67,3 +67,32 @@ TEST(HandlerGate, AnOpeningLetsTheWaitingAndNewStartsInAndThenHoldsAgain)
     EXPECT_EQ(log, "script(stop,panel()later),end");
     EXPECT_FALSE(gate.Held());
 }
+
+TEST(HandlerGate, AKindAskedForAgainWhileItWaitsRunsOnceInItsPlace)
+{
+    HandlerGate gate;
+    std::string log;
+    const int list = 0;
+    const int otherList = 0;
+    gate.Start([&] {
+        gate.Start([&] { log += "list1"; }, &list);
+        gate.Start([&] { log += ",button"; });
+        gate.Start([&] { log += ",other"; }, &otherList);
+        gate.Start([&] { log += "list2"; }, &list); // the later ask, in the first one's place
+        gate.Start([&] { log += ",button"; });      // no kind: each runs
+        EXPECT_EQ(gate.Waiting(), 4u);
+    });
+    EXPECT_EQ(log, "list2,button,other,button");
+
+    // Once it has run, the same kind waits anew.
+    log.clear();
+    gate.Start([&] {
+        gate.Start(
+            [&] {
+                log += "a";
+                gate.Start([&] { log += "b"; }, &list);
+            },
+            &list);
+    });
+    EXPECT_EQ(log, "ab");
+}

@@ -1,13 +1,20 @@
 #include "platform/core/HandlerGate.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
 
-void HandlerGate::Start(std::function<void()> handler)
+void HandlerGate::Start(std::function<void()> handler, const void* kind)
 {
-    // Behind any that wait, so that the user's order holds.
-    waiting_.push_back(std::move(handler));
+    const auto same = kind ? std::find_if(waiting_.begin(), waiting_.end(),
+                                          [kind](const Queued& w) { return w.kind == kind; })
+                           : waiting_.end();
+    if (same != waiting_.end())
+        same->handler = std::move(handler);
+    else
+        // Behind any that wait, so that the user's order holds.
+        waiting_.push_back({kind, std::move(handler)});
     RunWaiting();
 }
 
@@ -25,7 +32,7 @@ void HandlerGate::Release()
 void HandlerGate::RunWaiting()
 {
     while (holds_ == 0 && !waiting_.empty()) {
-        const std::function<void()> handler = std::move(waiting_.front());
+        const std::function<void()> handler = std::move(waiting_.front().handler);
         waiting_.pop_front();
         // Held while it runs; its end does not recurse into the next one,
         // this loop takes it.

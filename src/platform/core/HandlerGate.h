@@ -21,7 +21,10 @@ class HandlerGate {
     HandlerGate& operator=(const HandlerGate&) = delete;
 
     // The user starts a handler: it runs now, holding the gate, or waits in line.
-    void Start(std::function<void()> handler);
+    // A start of a kind (a tag: the control it came from) that waits already
+    // takes the waiting one's place: a choice asked for again before it ran
+    // runs once, and reads its control as it is by then.
+    void Start(std::function<void()> handler, const void* kind = nullptr);
 
     // While one lives, starts wait; the last one gone runs those that waited.
     class [[nodiscard]] Hold {
@@ -56,7 +59,11 @@ class HandlerGate {
     void Release();
     void RunWaiting();
 
-    std::deque<std::function<void()>> waiting_;
+    struct Queued {
+        const void* kind;
+        std::function<void()> handler;
+    };
+    std::deque<Queued> waiting_;
     int holds_ = 0;
 };
 
