@@ -97,7 +97,7 @@ void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
     // Whatever the user starts meanwhile waits until this command has its answer.
     const platform::HandlerGate::Hold hold(UserHandlers);
     bool answered = false;
-    // A port closed meanwhile (pulled stick, the user's close) ends the attempts:
+    // A port closed meanwhile (a pulled stick) ends the attempts:
     // nothing more can reach the controller.
     for (int attempt = 0; attempt < 5 && !answered && PortHandle.IsOpen(); ++attempt) {
         App().ProcessMessages();
