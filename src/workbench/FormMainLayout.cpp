@@ -132,17 +132,28 @@ void FitIdText(QLineEdit* edit)
 // separator, in the label's own font.
 void FitPercentTexts(QLabel* label)
 {
-    QStringList texts;
-    for (const char* separator : {".", ","})
-        for (int level = -1; level <= 255; ++level)
-            texts.append(QString::fromUtf8(workbench::LevelToPercentText(level, separator)));
-    // Measuring one text per pattern instead of all 514 keeps the start short.
-    const QFontMetrics metrics = label->fontMetrics();
-    int widest = 0;
-    for (const QString& text : platform::WidestCandidates(texts))
-        widest = std::max(widest, metrics.horizontalAdvance(text));
+    // One text per pattern instead of all 514, made once: the five labels
+    // share them, and mostly their font too.
+    static const QStringList candidates = [] {
+        QStringList texts;
+        for (const char* separator : {".", ","})
+            for (int level = -1; level <= 255; ++level)
+                texts.append(QString::fromUtf8(workbench::LevelToPercentText(level, separator)));
+        return platform::WidestCandidates(texts);
+    }();
+    static QFont measuredFont;
+    static int measuredDpi = 0;
+    static int measuredWidth = -1;
+    if (measuredWidth < 0 || label->font() != measuredFont || label->logicalDpiY() != measuredDpi) {
+        const QFontMetrics metrics = label->fontMetrics();
+        measuredWidth = 0;
+        for (const QString& text : candidates)
+            measuredWidth = std::max(measuredWidth, metrics.horizontalAdvance(text));
+        measuredFont = label->font();
+        measuredDpi = label->logicalDpiY();
+    }
     const QMargins margins = label->contentsMargins();
-    label->setMinimumWidth(widest + margins.left() + margins.right() + 2 * label->margin());
+    label->setMinimumWidth(measuredWidth + margins.left() + margins.right() + 2 * label->margin());
 }
 
 // The width of a caption's longest word in its own font.
