@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
+#include <QStringListModel>
 #include <QStyleOptionFrame>
 #include <QTimer>
 #include <QToolBar>
@@ -94,7 +95,9 @@ QComboBox* MakeList(const char* name, QWidget* parent, ItemList items = nullptr,
     box->setMaxVisibleItems(20);
     if (items) {
         const ListTexts& texts = TextsOf(items);
-        box->addItems(texts.items);
+        // A model over the shared texts holds them without making an item
+        // object for each of the hundreds of commands and times.
+        box->setModel(new QStringListModel(texts.items, box));
         platform::SelectItem(box, selected);
         if (!texts.items.isEmpty()) box->SetRoomFor(texts.widest);
     }
