@@ -23,8 +23,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
-#include <QStyle>
 #include <QStringListModel>
+#include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
 #include <QToolBar>
@@ -571,7 +571,8 @@ void TFormMain::CreateControls()
     ComboBoxSensor = MakeList("ComboBoxSensor", GroupBoxSensor);
     sensor->addLayout(Captioned(Label24, ComboBoxSensor));
     Label19 = MakeLabel("Label19", "Action on Movement", GroupBoxSensor);
-    ComboBoxActionOnMovement = MakeList("ComboBoxActionOnMovement", GroupBoxSensor, workbench::CommandList, 5);
+    ComboBoxActionOnMovement =
+        MakeList("ComboBoxActionOnMovement", GroupBoxSensor, workbench::CommandList, 5);
     sensor->addLayout(Captioned(Label19, ComboBoxActionOnMovement));
     Label18 = MakeLabel("Label18", "Time", GroupBoxSensor);
     ComboBoxZeitSensor = MakeList("ComboBoxZeitSensor", GroupBoxSensor, workbench::SensorTimeList, -1);
