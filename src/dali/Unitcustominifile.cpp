@@ -62,36 +62,45 @@ void TolmerIniFile::LoadFromText(std::string_view text)
     BuildIndex();
 }
 
+namespace {
+
+// Where key + "=" first stands in text, without building that pattern.
+std::size_t FindKey(std::string_view text, std::string_view key)
+{
+    for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1))
+        if (at + key.size() < text.size() && text[at + key.size()] == '=') return at;
+    return std::string_view::npos;
+}
+
+} // namespace
+
 void TolmerIniFile::BuildIndex()
 {
     const std::size_t count = Lines.size();
     nextBracket_.assign(count, count);
     for (std::size_t i = count; i-- > 1;)
         nextBracket_[i - 1] = Lines[i].find('[') != std::string::npos ? i : nextBracket_[i];
-    trimmed_.clear();
-    trimmed_.reserve(count);
     headers_.clear();
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& line = Lines[i];
-        trimmed_.push_back(platform::Trim(line));
         // A name without brackets is found exactly where "[" name "]" stands
         // with no other bracket between: that is each "[" up to the next "]".
         for (std::size_t open = line.find('['); open != std::string::npos; open = line.find('[', open + 1)) {
             const std::size_t close = line.find_first_of("[]", open + 1);
             if (close == std::string::npos) break;
             if (line[close] == ']')
-                headers_.try_emplace(line.substr(open, close - open + 1), static_cast<int>(i));
+                headers_.try_emplace(line.substr(open + 1, close - open - 1), static_cast<int>(i));
         }
     }
 }
 
 int TolmerIniFile::FindSection(std::string_view name) const
 {
-    const std::string pattern = "[" + std::string(name) + "]";
     if (IndexCurrent() && name.find_first_of("[]") == std::string_view::npos) {
-        const auto found = headers_.find(pattern);
+        const auto found = headers_.find(name);
         return found == headers_.end() ? -1 : found->second;
     }
+    const std::string pattern = "[" + std::string(name) + "]";
     for (std::size_t i = 0; i < Lines.size(); ++i)
         if (Lines[i].find(pattern) != std::string::npos) return static_cast<int>(i);
     return -1;
@@ -106,39 +115,33 @@ int TolmerIniFile::FindSectionEnd(int start) const
     return static_cast<int>(Lines.size()) - 1;
 }
 
-bool TolmerIniFile::FindValue(std::string_view section, std::string_view key, std::string& value) const
+std::optional<std::string_view> TolmerIniFile::FindValue(std::string_view section, std::string_view key) const
 {
     const int s = FindSection(section);
-    if (s < 0) return false;
+    if (s < 0) return std::nullopt;
     const int e = FindSectionEnd(s);
-    const std::string pattern = std::string(key) + "=";
     for (int i = s + 1; i <= e; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        const std::string line = IndexCurrent() ? std::string() : platform::Trim(Lines[at]);
-        const std::string& trimmed = IndexCurrent() ? trimmed_[at] : line;
-        const std::size_t p = trimmed.find(pattern);
-        if (p != std::string::npos) {
-            value = trimmed.substr(p + pattern.size());
-            return true;
-        }
+        const std::string_view trimmed = platform::TrimmedView(Lines[static_cast<std::size_t>(i)]);
+        const std::size_t p = FindKey(trimmed, key);
+        if (p != std::string_view::npos) return trimmed.substr(p + key.size() + 1);
     }
-    return false;
+    return std::nullopt;
 }
 
 int32_t TolmerIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const
 {
-    std::string value;
-    if (!FindValue(section, key, value)) return defaultValue;
-    return platform::StrToInt(value);
+    const std::optional<std::string_view> value = FindValue(section, key);
+    if (!value) return defaultValue;
+    return platform::StrToInt(*value);
 }
 
 std::string TolmerIniFile::ReadString(std::string_view section, std::string_view key,
                                       std::string_view defaultValue) const
 {
-    std::string value;
-    if (!FindValue(section, key, value)) return std::string(defaultValue);
-    if (value.size() < 2) return {};
-    return value.substr(1, value.size() - 2);
+    const std::optional<std::string_view> value = FindValue(section, key);
+    if (!value) return std::string(defaultValue);
+    if (value->size() < 2) return {};
+    return std::string(value->substr(1, value->size() - 2));
 }
 
 void TolmerIniFile::ReadSections(std::vector<std::string>& list) const

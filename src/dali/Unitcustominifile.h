@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -56,19 +57,22 @@ class TolmerIniFile {
 
   private:
     // The value behind the first key + "=" in the section's trimmed lines.
-    bool FindValue(std::string_view section, std::string_view key, std::string& value) const;
+    std::optional<std::string_view> FindValue(std::string_view section, std::string_view key) const;
     void Show(const std::string& text) const;
     void BuildIndex();
-    bool IndexCurrent() const { return trimmed_.size() == Lines.size(); }
+    bool IndexCurrent() const { return nextBracket_.size() == Lines.size(); }
 
     MessageSink showMessage_;
     // For each line: the first line after it that holds "[" (Lines.size() when none).
     std::vector<std::size_t> nextBracket_;
-    // The trimmed lines, in which keys are searched.
-    std::vector<std::string> trimmed_;
-    // "[" + name + "]" for every bracket pair without a bracket inside, to the
-    // first line holding it.
-    std::unordered_map<std::string, int> headers_;
+    // Looks names up without making a string of them.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    // The name of every bracket pair without a bracket inside, to the first
+    // line holding it.
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> headers_;
 };
 
 } // namespace dali

@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStringListModel>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 // The pictures live in a static library, whose resources are registered by hand.
 static void InitArtwork()
@@ -64,19 +66,41 @@ QGroupBox* MakeGroup(const char* name, const char* caption, QWidget* parent)
     return Named<QGroupBox>(name, QString::fromLatin1(caption), parent);
 }
 
-QComboBox* MakeList(const char* name, QWidget* parent, const std::vector<std::string>& items = {},
-                    int selected = -1)
+using ItemList = std::vector<std::string> (*)();
+
+// The items of one kind of list with the few texts that size it, made once:
+// lists of the same kind share them.
+struct ListTexts {
+    QStringList items;
+    QStringList widest;
+};
+
+const ListTexts& TextsOf(ItemList make)
+{
+    static std::map<ItemList, ListTexts> made;
+    const auto found = made.find(make);
+    if (found != made.end()) return found->second;
+    ListTexts texts;
+    for (const std::string& item : make())
+        texts.items.append(platform::ToQ(item));
+    // A few of the texts give the size that measuring them all would.
+    texts.widest = platform::WidestCandidates(texts.items);
+    return made.emplace(make, std::move(texts)).first->second;
+}
+
+QComboBox* MakeList(const char* name, QWidget* parent, ItemList items = nullptr, int selected = -1)
 {
     auto* box = Named<platform::DropDownList>(name, parent);
     box->setEditable(false);
     box->setMaxVisibleItems(20);
-    QStringList texts;
-    for (const auto& item : items)
-        texts.append(platform::ToQ(item));
-    box->addItems(texts);
-    platform::SelectItem(box, selected);
-    // A few of the texts give the size that measuring them all would.
-    if (!texts.isEmpty()) box->SetRoomFor(platform::WidestCandidates(texts));
+    if (items) {
+        const ListTexts& texts = TextsOf(items);
+        // A model over the shared texts holds them without making an item
+        // object for each of the hundreds of commands and times.
+        box->setModel(new QStringListModel(texts.items, box));
+        platform::SelectItem(box, selected);
+        if (!texts.items.isEmpty()) box->SetRoomFor(texts.widest);
+    }
     return box;
 }
 
@@ -132,17 +156,28 @@ void FitIdText(QLineEdit* edit)
 // separator, in the label's own font.
 void FitPercentTexts(QLabel* label)
 {
-    QStringList texts;
-    for (const char* separator : {".", ","})
-        for (int level = -1; level <= 255; ++level)
-            texts.append(QString::fromUtf8(workbench::LevelToPercentText(level, separator)));
-    // Measuring one text per pattern instead of all 514 keeps the start short.
-    const QFontMetrics metrics = label->fontMetrics();
-    int widest = 0;
-    for (const QString& text : platform::WidestCandidates(texts))
-        widest = std::max(widest, metrics.horizontalAdvance(text));
+    // One text per pattern instead of all 514, made once: the five labels
+    // share them, and mostly their font too.
+    static const QStringList candidates = [] {
+        QStringList texts;
+        for (const char* separator : {".", ","})
+            for (int level = -1; level <= 255; ++level)
+                texts.append(QString::fromUtf8(workbench::LevelToPercentText(level, separator)));
+        return platform::WidestCandidates(texts);
+    }();
+    static QFont measuredFont;
+    static int measuredDpi = 0;
+    static int measuredWidth = -1;
+    if (measuredWidth < 0 || label->font() != measuredFont || label->logicalDpiY() != measuredDpi) {
+        const QFontMetrics metrics = label->fontMetrics();
+        measuredWidth = 0;
+        for (const QString& text : candidates)
+            measuredWidth = std::max(measuredWidth, metrics.horizontalAdvance(text));
+        measuredFont = label->font();
+        measuredDpi = label->logicalDpiY();
+    }
     const QMargins margins = label->contentsMargins();
-    label->setMinimumWidth(widest + margins.left() + margins.right() + 2 * label->margin());
+    label->setMinimumWidth(measuredWidth + margins.left() + margins.right() + 2 * label->margin());
 }
 
 // The width of a caption's longest word in its own font.
@@ -315,7 +350,7 @@ void TFormMain::CreateControls()
 
     GroupBox2 = MakeGroup("GroupBox2", "DALI Group", GroupBoxDevice);
     auto* group = new QVBoxLayout(GroupBox2);
-    ComboBoxGroup = MakeList("ComboBoxGroup", GroupBox2, workbench::GroupList(), 0);
+    ComboBoxGroup = MakeList("ComboBoxGroup", GroupBox2, workbench::GroupList, 0);
     ButtonShowCurrentGroup = MakeButton("ButtonShowCurrentGroup", "Show current group", GroupBox2);
     group->addWidget(ComboBoxGroup);
     group->addWidget(ButtonShowCurrentGroup);
@@ -323,7 +358,7 @@ void TFormMain::CreateControls()
 
     GroupBox3 = MakeGroup("GroupBox3", "DALI Scene", GroupBoxDevice);
     auto* scene = new QGridLayout(GroupBox3);
-    ComboBoxScene = MakeList("ComboBoxScene", GroupBox3, workbench::SceneList(), -1);
+    ComboBoxScene = MakeList("ComboBoxScene", GroupBox3, workbench::SceneList, -1);
     Label11 = MakeLabel("Label11", "Scene value", GroupBox3);
     EditSzenenWert = MakeEdit("EditSzenenWert", "N/A", 3, GroupBox3);
     EditSzenenWert->setFixedWidth(44);
@@ -352,8 +387,8 @@ void TFormMain::CreateControls()
     auto* enocean = new QVBoxLayout(GroupBox7);
     auto* function = new QHBoxLayout;
     Label22 = MakeLabel("Label22", "Function", GroupBox7);
-    ComboBoxAddr = MakeList("ComboBoxAddr", GroupBox7, workbench::AddressList(), 0);
-    ComboBoxCmd = MakeList("ComboBoxCmd", GroupBox7, workbench::CommandList(), 0);
+    ComboBoxAddr = MakeList("ComboBoxAddr", GroupBox7, workbench::AddressList, 0);
+    ComboBoxCmd = MakeList("ComboBoxCmd", GroupBox7, workbench::CommandList, 0);
     Label4 = MakeLabel("Label4", "DALI", GroupBox7);
     Edit4 = MakeEdit("Edit4", "00", 2, GroupBox7);
     Edit2 = MakeEdit("Edit2", "00", 2, GroupBox7);
@@ -429,7 +464,7 @@ void TFormMain::CreateControls()
     Label3 = MakeLabel("Label3", "Timer No", GroupBox6);
     ComboBoxEintrag2 = MakeList("ComboBoxEintrag2", GroupBox6);
     Label10 = MakeLabel("Label10", "Time", GroupBox6);
-    ComboBoxZeit = MakeList("ComboBoxZeit", GroupBox6, workbench::HalfMinuteList(), -1);
+    ComboBoxZeit = MakeList("ComboBoxZeit", GroupBox6, workbench::HalfMinuteList, -1);
     Label6 = MakeLabel("Label6", "Source 1", GroupBox6);
     ComboBoxQuelle1 = MakeList("ComboBoxQuelle1", GroupBox6);
     Label8 = MakeLabel("Label8", "Source 2", GroupBox6);
@@ -451,7 +486,7 @@ void TFormMain::CreateControls()
     Label27 = MakeLabel("Label27", "Entry no", GroupBox11);
     ComboBoxStartupTimerEntry = MakeList("ComboBoxStartupTimerEntry", GroupBox11);
     Label28 = MakeLabel("Label28", "Time", GroupBox11);
-    ComboBoxStartupZeit = MakeList("ComboBoxStartupZeit", GroupBox11, workbench::HalfMinuteList(), -1);
+    ComboBoxStartupZeit = MakeList("ComboBoxStartupZeit", GroupBox11, workbench::HalfMinuteList, -1);
     Button9 = MakeButton("Button9", "Confirm and Send Starup Timer", GroupBox11);
     startup->addLayout(Captioned(Label27, ComboBoxStartupTimerEntry), 0, 0);
     startup->addLayout(Captioned(Label28, ComboBoxStartupZeit), 0, 1);
@@ -536,17 +571,18 @@ void TFormMain::CreateControls()
     ComboBoxSensor = MakeList("ComboBoxSensor", GroupBoxSensor);
     sensor->addLayout(Captioned(Label24, ComboBoxSensor));
     Label19 = MakeLabel("Label19", "Action on Movement", GroupBoxSensor);
-    ComboBoxActionOnMovement = MakeList("ComboBoxActionOnMovement", GroupBoxSensor, workbench::CommandList(), 5);
+    ComboBoxActionOnMovement =
+        MakeList("ComboBoxActionOnMovement", GroupBoxSensor, workbench::CommandList, 5);
     sensor->addLayout(Captioned(Label19, ComboBoxActionOnMovement));
     Label18 = MakeLabel("Label18", "Time", GroupBoxSensor);
-    ComboBoxZeitSensor = MakeList("ComboBoxZeitSensor", GroupBoxSensor, workbench::SensorTimeList(), -1);
+    ComboBoxZeitSensor = MakeList("ComboBoxZeitSensor", GroupBoxSensor, workbench::SensorTimeList, -1);
     sensor->addLayout(Captioned(Label18, ComboBoxZeitSensor));
     Label20 = MakeLabel("Label20", "Action after Time", GroupBoxSensor);
     ComboBoxActionAfterMovementTime =
-        MakeList("ComboBoxActionAfterMovementTime", GroupBoxSensor, workbench::CommandList(), 0);
+        MakeList("ComboBoxActionAfterMovementTime", GroupBoxSensor, workbench::CommandList, 0);
     sensor->addLayout(Captioned(Label20, ComboBoxActionAfterMovementTime));
     Label21 = MakeLabel("Label21", "Controlled Group", GroupBoxSensor);
-    ComboBoxMovementAddr = MakeList("ComboBoxMovementAddr", GroupBoxSensor, workbench::AddressList(), 0);
+    ComboBoxMovementAddr = MakeList("ComboBoxMovementAddr", GroupBoxSensor, workbench::AddressList, 0);
     sensor->addLayout(Captioned(Label21, ComboBoxMovementAddr));
     sensor->addSpacing(6);
     Button10 = MakeButton("Button10", "Send Sensor Config", GroupBoxSensor);

@@ -9,6 +9,21 @@
 #include "platform/qt/Application.h"
 
 #include <QApplication>
+#include <QWidget>
+
+namespace {
+
+// Qt polishes every new control in the first turn of the event loop, shown or
+// not; a hidden window is polished anyway when it is first shown, so the
+// start leaves its controls to that.
+void PolishWhenShown(QWidget* window)
+{
+    QCoreApplication::removePostedEvents(window, QEvent::PolishRequest);
+    for (QWidget* control : window->findChildren<QWidget*>())
+        QCoreApplication::removePostedEvents(control, QEvent::PolishRequest);
+}
+
+} // namespace
 
 ProgramWindows::ProgramWindows()
 {
@@ -19,6 +34,9 @@ ProgramWindows::ProgramWindows()
     FormAbout = about.get();
     changeId = std::make_unique<TFormChangeId>();
     FormChangeId = changeId.get();
+    for (QWidget* window : {static_cast<QWidget*>(debug.get()), static_cast<QWidget*>(about.get()),
+                            static_cast<QWidget*>(changeId.get())})
+        PolishWhenShown(window);
 }
 
 ProgramWindows::~ProgramWindows()

@@ -3,6 +3,7 @@
 #include "platform/qt/Application.h"
 #include "platform/qt/Latin1.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -25,7 +26,6 @@ QListWidget* MakeFixedPitchList(QWidget* parent, const char* name)
     list->setFont(font);
     list->setUniformItemSizes(true);
     list->setFrameShape(QFrame::NoFrame);
-    list->setStyleSheet(QStringLiteral("QListWidget::item { height: 15px; }"));
     return list;
 }
 
@@ -122,6 +122,19 @@ void TFormDebugWindow::ApplyScroll()
         break;
     }
     pendingScroll_ = Scroll::None;
+}
+
+bool TFormDebugWindow::event(QEvent* event)
+{
+    // The lines' height comes from a style sheet, whose machinery costs more
+    // to set up than the rest of the window; it is set when the window is
+    // polished, before it is first shown, rather than at every start.
+    if (event->type() == QEvent::Polish && !styled_) {
+        styled_ = true;
+        for (QListWidget* list : {ListBoxEnOceanCommunication, ListBoxScript, ListBoxScriptDebugOut})
+            list->setStyleSheet(QStringLiteral("QListWidget::item { height: 15px; }"));
+    }
+    return QWidget::event(event);
 }
 
 void TFormDebugWindow::showEvent(QShowEvent* event)

@@ -31,6 +31,7 @@ public:
     void ScrollLastLineToTop();
 
   protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
@@ -43,6 +44,7 @@ public:
     void ApplyScroll();
     Scroll pendingScroll_ = Scroll::None;
     bool scrollPosted_ = false;
+    bool styled_ = false;
 };
 
 extern TFormDebugWindow* FormDebugWindow;

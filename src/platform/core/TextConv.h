@@ -33,6 +33,8 @@ std::string IntToStr(int64_t value);
 
 // Leading and trailing blanks and control characters removed.
 std::string Trim(std::string_view text);
+// The same, as a part of text.
+std::string_view TrimmedView(std::string_view text);
 
 // ASCII case-insensitive equality, as names and keys are compared.
 bool SameText(std::string_view a, std::string_view b);

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -10,6 +11,29 @@
 #include <algorithm>
 
 namespace platform {
+
+namespace {
+
+// The width of a text as QComboBox measures an item, remembered for the last
+// font and resolution asked for: lists with the same items measure them once.
+int ItemTextWidth(const QWidget* list, const QString& text)
+{
+    static QFont font;
+    static int dpi = 0;
+    static QHash<QString, int> widths;
+    if (list->font() != font || list->logicalDpiY() != dpi) {
+        widths.clear();
+        font = list->font();
+        dpi = list->logicalDpiY();
+    }
+    const auto known = widths.constFind(text);
+    if (known != widths.constEnd()) return *known;
+    const int width = list->fontMetrics().boundingRect(text).width();
+    widths.insert(text, width);
+    return width;
+}
+
+} // namespace
 
 void DropDownList::SetRoomFor(const QStringList& texts)
 {
@@ -23,11 +47,10 @@ QSize DropDownList::sizeHint() const
     if (room_.isEmpty()) return QComboBox::sizeHint();
     if (!hint_.isValid()) {
         // The size QComboBox gives for its widest item, without an icon.
-        const QFontMetrics metrics = fontMetrics();
         int width = 0;
         for (const QString& text : room_)
-            width = std::max(width, metrics.boundingRect(text).width());
-        const QSize text(width, std::max(qCeil(QFontMetricsF(metrics).height()), 14) + 2);
+            width = std::max(width, ItemTextWidth(this, text));
+        const QSize text(width, std::max(qCeil(QFontMetricsF(fontMetrics()).height()), 14) + 2);
         QStyleOptionComboBox option;
         initStyleOption(&option);
         hint_ = style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
