@@ -105,7 +105,9 @@ TEST_F(Link, OpenFailuresAreReportedAndLeaveThePortClosed)
     StartTool();
     for (const Row& row : rows) {
         comPaths[StickPort] = row.device;
-        if (row.holdIt) ASSERT_TRUE(otherInstance.Open(row.device));
+        if (row.holdIt) {
+            ASSERT_TRUE(otherInstance.Open(row.device));
+        }
         dialogs.boxes.clear();
         main->ToolButton1->click();
         EXPECT_FALSE(main->PortOpen()) << row.name;
