@@ -94,8 +94,6 @@ void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
         int& depth;
         ~WaitEnd() { --depth; }
     } waitEnd{DaliWaitDepth};
-    // Whatever the user starts meanwhile waits until this command has its answer.
-    const platform::HandlerGate::Hold hold(UserHandlers);
     bool answered = false;
     // A port closed meanwhile (a pulled stick) ends the attempts:
     // nothing more can reach the controller.

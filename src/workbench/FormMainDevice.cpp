@@ -2,6 +2,7 @@
 // groups, a device's group and scenes, the level labels and the six device
 // settings.
 
+#include "workbench/FormMainLongRun.h"
 #include "workbench/UnitMain.h"
 
 #include "workbench/core/DevicePanel.h"
@@ -400,6 +401,7 @@ void TFormMain::Button2Click(QObject*)
 
 void TFormMain::Button6Click(QObject*)
 {
+    const LongRun longRun(*this);
     const auto& settings = workbench::DeviceSettings();
     std::array<std::optional<int32_t>, 6> sent;
     for (size_t k = 0; k < settings.size(); ++k) {

@@ -689,18 +689,12 @@ void TFormMain::WireEvents()
     // exception display. Timers and change handlers run where they fire: they
     // start nothing on the bus, and a change from code must show at once.
     const auto now = [](const std::function<void()>& handler) { platform::Guarded(handler); };
-    // What the user starts never runs inside another handler's wait for the
-    // bus; one started meanwhile runs after it, and not once the window is closed.
-    const auto startBy = [this](const void* kind) {
-        return [this, kind](std::function<void()> handler) {
-            UserHandlers.Start(
-                [handler = std::move(handler)] {
-                    if (!platform::App().Terminated()) platform::Guarded(handler);
-                },
-                kind);
-        };
+    // What the user starts: held while another handler waits for the bus (see
+    // platform::Application::ProcessMessages), and not run once the window
+    // is closed.
+    const auto user = [](const std::function<void()>& handler) {
+        if (!platform::App().Terminated()) platform::Guarded(handler);
     };
-    const auto user = startBy(nullptr);
 
     On(this, Timer1, &QTimer::timeout, &TFormMain::Timer1Timer, now);
     On(this, Timer2, &QTimer::timeout, &TFormMain::Timer2Timer, now);
@@ -717,8 +711,7 @@ void TFormMain::WireEvents()
     for (const auto& [button, handler] : toolButtons)
         On(this, button, &QToolButton::clicked, handler, user);
 
-    // "Close" sends nothing and, like the window's own close box, must reach
-    // a running handler at once, so that it ends without its further commands.
+    // "Close" sends nothing; it acts even once the window is closed.
     On(this, Close1, &QAction::triggered, &TFormMain::Close1Click, now);
     const std::pair<QAction*, void (TFormMain::*)(QObject*)> menuItems[] = {
         {ScanCOmPorts1, &TFormMain::ToolButton4Click},
@@ -772,17 +765,16 @@ void TFormMain::WireEvents()
         {ComboBoxStartupTimerEntry, &TFormMain::ComboBoxStartupTimerEntryChange},
         {ComboBoxSensor, &TFormMain::ComboBoxSensorChange},
     };
-    // A choice reads its list when it runs: asked for again while it waits, it runs once.
     for (const auto& [list, handler] : lists)
-        On(this, list, &QComboBox::activated, handler, startBy(list));
+        On(this, list, &QComboBox::activated, handler, user);
 
     const std::pair<platform::ListBox*, void (TFormMain::*)(QObject*)> listBoxes[] = {
         {ListBoxKnownRemotes, &TFormMain::ListBoxKnownRemotesClick},
         {ListBoxKnownButtons, &TFormMain::ListBoxKnownButtonsClick},
     };
     for (const auto& [list, handler] : listBoxes)
-        list->OnClick = [this, choice = startBy(list), list = list, handler = handler] {
-            choice([this, list, handler] { (this->*handler)(list); });
+        list->OnClick = [this, user, list = list, handler = handler] {
+            user([this, list, handler] { (this->*handler)(list); });
         };
 
     // Edits: change handlers run on every real change of the text.
@@ -813,9 +805,6 @@ void TFormMain::WireEvents()
     for (const auto& [edit, handler] : keyHandlers)
         platform::OnKeyUp(
             edit, [this, user, edit = edit, handler = handler](int& key, Qt::KeyboardModifiers shift) {
-                user([this, edit, handler, key, shift] {
-                    int k = key;
-                    (this->*handler)(edit, k, shift);
-                });
+                user([this, edit, handler, &key, shift] { (this->*handler)(edit, key, shift); });
             });
 }

@@ -3,6 +3,7 @@
 // window.
 
 #include "workbench/UnitDebugWindow.h"
+#include "workbench/FormMainLongRun.h"
 #include "workbench/UnitMain.h"
 
 #include "dali/ResetSequence.h"
@@ -101,14 +102,8 @@ class FormMainScriptServices : public script::ScriptServices {
 
     void SleepSlice(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-    // Between its lines and in its Sleep the script lets the user in: the
-    // stop button and the panel's commands run here, also those clicked while
-    // one of its commands waited.
-    void ProcessMessages() override
-    {
-        const platform::HandlerGate::Open open(form_.UserHandlers);
-        App().ProcessMessages();
-    }
+    // Between its lines and in its Sleep the script lets the stop button in.
+    void ProcessMessages() override { App().ProcessMessages(); }
 
     bool BreakRequested() override { return form_.ScriptBreakRequested != 0; }
 
@@ -284,6 +279,7 @@ void ResetThenSearch(TFormMain& form, const char* question, const std::function<
 
 void TFormMain::SpeedButton2Click(QObject*)
 {
+    const LongRun longRun(*this);
     ResetThenSearch(
         *this, "Do you want to reset all DALI Addresses (faster and recommended) ?",
         [this] { ToolButton7Click(this); }, script::ScriptSearchNewDevices);
@@ -291,11 +287,13 @@ void TFormMain::SpeedButton2Click(QObject*)
 
 void TFormMain::SpeedButton1Click(QObject*)
 {
+    const LongRun longRun(*this);
     RunWithController(*this, script::ScriptSearchExistingDevices);
 }
 
 void TFormMain::SpeedButton4Click(QObject*)
 {
+    const LongRun longRun(*this);
     ResetThenSearch(
         *this, "Do you want to reset all DALI-Sensor Addresses (faster and recommended) ?",
         [this] { PlayResetSequence(dali::DaliSensorResetSequence()); }, script::ScriptSearchNewSensors);
@@ -303,6 +301,7 @@ void TFormMain::SpeedButton4Click(QObject*)
 
 void TFormMain::SpeedButton6Click(QObject*)
 {
+    const LongRun longRun(*this);
     // Checked like the other searches: without a controller every query would
     // read as answered and record 64 phantom sensors.
     RunWithController(*this, script::ScriptSearchExistingSensors);

@@ -2,6 +2,7 @@
 // "Reset EnOcean configuration".
 
 #include "workbench/EntryControls.h"
+#include "workbench/FormMainLongRun.h"
 #include "workbench/UnitMain.h"
 
 #include "platform/core/TextConv.h"
@@ -52,6 +53,7 @@ struct TransferRun {
 // inside a DALI wait and replace it.
 void TFormMain::ToolButton6Click(QObject*)
 {
+    const LongRun longRun(*this);
     const int buttonEntries = ButtonEntryCount;
     const int timerEntries = TimerEntryCount;
     auto progress = [&](int step) {
@@ -173,6 +175,7 @@ void TFormMain::ToolButton6Click(QObject*)
 
 void TFormMain::ResetEnOceanconfiguration1Click(QObject*)
 {
+    const LongRun longRun(*this);
     if (App().MessageBox(
             "IMPORTANT: This function clears all Buttons, Timers and Sensors on the device. Continue?",
             "Warning", platform::MsgIcon::Warning, platform::MsgButtons::YesNo) != platform::MsgResult::Yes)

@@ -9,7 +9,6 @@
 #include "link/PacketDecoder.h"
 #include "link/RadioTelegram.h"
 #include "link/RxRing.h"
-#include "platform/core/HandlerGate.h"
 #include "platform/core/IniDocument.h"
 #include "platform/core/PortEnumeration.h"
 #include "platform/core/SerialPort.h"
@@ -365,8 +364,11 @@ private:
     };
     RefusalsShownOnce* OnceRefusals = nullptr;
     void ShowRefusal(const std::string& text);
-    // The handlers the user starts, one after another (held while a command waits).
-    platform::HandlerGate UserHandlers;
+    // A long run (a search, the transfer, "Set all for complete system", the
+    // EnOcean reset) takes the user's input between its steps, so that its
+    // stop and Close act at once; the window's other commands are disabled
+    // for its length, so that nothing else starts inside it.
+    class LongRun;
     dali::DaliCMDList DaliCommandList;  // the DALI command catalogue
     uint32_t StickOwnId = 0;
     // Beside the known controllers and push-buttons: from ID text to row.

@@ -2,6 +2,7 @@
 // device's groups and scenes, the level labels and the device settings, all
 // through the serial port to the simulated controller and its DALI bus.
 
+#include "QueuedInput.h"
 #include "SimFixture.h"
 
 #include "sim/Controller.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -407,140 +409,125 @@ TEST_F(DevicePanel, OneUnansweredQueryIsReadAgainAfterTheRemovals)
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST_F(DevicePanel, AChoiceMadeWhileAnotherWaitsRunsAfterItForWhatTheListsShow)
+// Input made while a command waits for its answer reaches the window once the
+// running handler has returned, in the order made, and acts on what the
+// window then shows: each command goes to the device shown when it was clicked.
+TEST_F(DevicePanel, InputMadeWhileACommandWaitsActsAfterItInTheOrderMade)
 {
-    installation.With([](sim::Model& model) {
-        model.faults.answerDelayMs = 40;
-        model.FindController(ControllerId)->bus.GearAt(7).front()->groups = 0x0008;
-    });
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 80; });
     QComboBox* devices = main->ComboBoxDaliDevices;
     struct Case {
         const char* name;
-        std::function<void()> first;
-        std::function<void()> second;
+        const char* shown; // the device shown when the first command is clicked
+        QPushButton* first;
+        std::function<void()> meanwhile;
         Frames frames;
         const char* device;
-        const char* group;
-        const char* maxLevel; // the settings shown: the device's, or left alone by a group change
     };
     const Case cases[] = {
-        {"two picks", [&] { PickItem(devices, DeviceItem("5")); },
-         [&] { PickItem(devices, DeviceItem("7")); }, Frames({0x0BC0, 0x0BC1, 0x0B74, 0x0FC0, 0x0FC1}), "7",
-         "Group 4", "1000"},
-        {"two Down presses",
+        {"Device max running: 5 picked, Device off, 7 picked", "3", main->Button3,
          [&] {
-             SelectDevice("3");
-             QTest::keyClick(devices, Qt::Key_Down);
+             queued::Wheel(devices, -1);
+             queued::Click(main->Button1);
+             queued::Wheel(devices, -1);
          },
-         [&] { QTest::keyClick(devices, Qt::Key_Down); }, Frames({0x0BC0, 0x0BC1, 0x0FC0, 0x0FC1}), "7",
-         "Group 4", "1000"},
-        {"a group picked during a group change", [&] { PickItem(main->ComboBoxGroup, 6); },
-         [&] { PickItem(main->ComboBoxGroup, 9); },
-         Frames({0x0FC0, 0x0FC1, 0x0F73, 0x0F65, 0x0FC0, 0x0FC1, 0x0F75, 0x0F68}), "7", "Group 9", "17"},
-        {"a scene picked during a device choice", [&] { PickItem(devices, DeviceItem("5")); },
-         [&] { PickItem(main->ComboBoxScene, 2); }, Frames({0x0BC0, 0x0BC1, 0x0BB2, 0xFF12}), "5", "Group 2",
-         "254"},
+         Frames({0x0705, 0x0BC0, 0x0BC1, 0x0B74, 0x0B00, 0x0FC0, 0x0FC1}), "7"},
+        {"All off running: Device off for 3, then 5 picked", "3", main->Button4,
+         [&] {
+             queued::Click(main->Button1);
+             queued::Wheel(devices, -1);
+         },
+         Frames({0xFF00, 0x0700, 0x0BC0, 0x0BC1}), "5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        main->EditMaxLevel->setText("17");
-        OnceACommandIsOnAir(c.second);
-        c.first();
+        SelectDevice(c.shown);
+        OnceACommandIsOnAir(c.meanwhile);
+        queued::Click(c.first);
         ASSERT_TRUE(PumpUntil([&] { return ForwardFrames().size() >= c.frames.size(); }, 5000));
-        Pump(200); // nothing further comes
+        Pump(300); // nothing further comes
         EXPECT_EQ(ForwardFrames(), c.frames);
         EXPECT_EQ(devices->currentText(), c.device);
-        EXPECT_EQ(main->ComboBoxGroup->currentText(), c.group);
-        EXPECT_EQ(main->EditMaxLevel->text(), c.maxLevel);
+        EXPECT_FALSE(queued::Pending());
         EXPECT_TRUE(dialogs.boxes.empty());
     }
-    // Each device kept its own group.
     EXPECT_EQ(Gear(5).groups, 0x0002);
-    EXPECT_EQ(Gear(7).groups, 0x0100);
-    EXPECT_EQ(Key("Device7", "Group"), "9");
-    EXPECT_EQ(main->EditSzenenWert->text(), "128");
 }
 
-// Two Down presses during a choice's wait leave the list on 9, where nobody
-// answers: 9 is read once, with one box, not once per press.
-TEST_F(DevicePanel, ChoicesAskedForSeveralTimesDuringAWaitRunOnce)
+// What the user types or picks while a command waits is what goes out: the
+// values the running handler writes to the controls come first.
+TEST_F(DevicePanel, ValuesTypedWhileACommandWaitsGoOutAsTyped)
 {
-    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
-    QComboBox* devices = main->ComboBoxDaliDevices;
-    OnceACommandIsOnAir([&] {
-        QTest::keyClick(devices, Qt::Key_Down);
-        QTest::keyClick(devices, Qt::Key_Down);
-    });
-    PickItem(devices, DeviceItem("5"));
-    Frames removals;
-    for (uint32_t g = 0; g < 16; ++g)
-        removals.push_back(0x1370 + g);
-    const Frames frames = Join({{0x0BC0, 0x0BC1, 0x0B74}, {0x13C0, 0x13C1}, removals, {0x13C0, 0x13C1}});
-    ASSERT_TRUE(PumpUntil([&] { return !dialogs.boxes.empty(); }, 10000));
-    Pump(500); // nothing further comes
-    EXPECT_EQ(ForwardFrames(), frames);
-    EXPECT_EQ(devices->currentText(), "9");
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"error doppelte Group"});
-}
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 80; });
+    const auto retype = [&](QLineEdit* edit, const char* text) {
+        queued::Click(edit);
+        queued::Key(edit, Qt::Key_A, Qt::ControlModifier);
+        queued::Type(edit, QLatin1String(text));
+    };
 
-TEST_F(DevicePanel, AChoiceStillWaitingWhenTheWindowIsClosedIsDropped)
-{
-    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
+    // A maximum entered during the device choice's group query.
     OnceACommandIsOnAir([&] {
-        PickItem(main->ComboBoxDaliDevices, DeviceItem("7"));
-        main->close();
+        retype(main->EditMaxLevel, "150");
+        queued::Key(main->EditMaxLevel, Qt::Key_Return);
     });
     PickItem(main->ComboBoxDaliDevices, DeviceItem("5"));
-    // The running choice ends with nothing sent after the close; the waiting one is not started.
-    EXPECT_EQ(ForwardFrames(), Frames({0x0BC0}));
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"error doppelte Group"});
+    ASSERT_TRUE(PumpUntil([&] { return ForwardFrames().size() >= 5; }, 5000));
+    Pump(300);
+    EXPECT_EQ(ForwardFrames(), Frames({0x0BC0, 0x0BC1, 0x0B74, 0xA396, 0x0B2A}));
+    EXPECT_EQ(main->EditMaxLevel->text(), "150");
+    EXPECT_EQ(Key("Device5", "MaxLevel"), "150");
+    EXPECT_EQ(Gear(5).maxLevel, 150);
+
+    // A scene level typed and stored during the scene's level query.
+    OnceACommandIsOnAir([&] {
+        retype(main->EditSzenenWert, "200");
+        queued::Click(main->ButtonStoreScene);
+    });
+    PickItem(main->ComboBoxScene, 2);
+    ASSERT_TRUE(PumpUntil([&] { return Gear(5).scenes[2] == 200; }, 5000));
+    Pump(300);
+    EXPECT_EQ(ForwardFrames(), Frames({0x0BB2, 0xFF12, 0xA3C8, 0x0B42, 0xFF12}));
+    EXPECT_EQ(main->EditSzenenWert->text(), "200");
+    EXPECT_EQ(Key("Device5", "Szene2"), "200");
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST_F(DevicePanel, CloseFromTheMenuDuringAChoiceEndsItAtOnce)
+// The window's close box ends a running command at once; the input held
+// behind it starts nothing.
+TEST_F(DevicePanel, TheCloseBoxEndsAWaitingCommandAtOnce)
 {
-    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
-    OnceACommandIsOnAir([&] { main->Close1->trigger(); });
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 80; });
+    OnceACommandIsOnAir([&] {
+        queued::Click(main->Button3);
+        queued::CloseBox(main);
+    });
     PickItem(main->ComboBoxDaliDevices, DeviceItem("5"));
     EXPECT_TRUE(platform::Application::Instance().Terminated());
+    Pump(300);
     EXPECT_EQ(ForwardFrames(), Frames({0x0BC0}));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"error doppelte Group"});
 }
 
-// A command the user starts while a choice waits for its answer runs once the
-// choice has ended: the choice reads its own answers, the command still goes out.
-TEST_F(DevicePanel, ACommandStartedWhileAChoiceWaitsRunsAfterIt)
+// A handler that has waited half a second shows the busy cursor until it ends.
+TEST_F(DevicePanel, ALongWaitShowsTheBusyCursorUntilTheHandlerEnds)
 {
-    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
-    struct Case {
-        const char* name;
-        std::function<void()> choose;
-        std::function<void()> command;
-        Frames frames;
-    };
-    const Case cases[] = {
-        {"Device max during a device choice", [&] { PickItem(main->ComboBoxDaliDevices, DeviceItem("5")); },
-         [&] { main->Button3->click(); }, Frames({0x0BC0, 0x0BC1, 0x0B74, 0x0B05})},
-        {"the test button during a scene choice",
-         [&] {
-             main->Edit4->setText("FF");
-             main->Edit2->setText("06");
-             PickItem(main->ComboBoxScene, 2);
-         },
-         [&] { main->ButtonTestButtonfunktion->click(); }, Frames({0x0BB2, 0xFF12, 0xFF06})},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        OnceACommandIsOnAir(c.command);
-        c.choose();
-        ASSERT_TRUE(PumpUntil([&] { return ForwardFrames().size() >= c.frames.size(); }, 5000));
-        Pump(200); // nothing further comes
-        EXPECT_EQ(ForwardFrames(), c.frames);
-    }
-    // The device kept its lowest group, and its scene showed its level.
-    EXPECT_EQ(Gear(5).groups, 0x0002);
-    EXPECT_EQ(main->ComboBoxGroup->currentText(), "Group 2");
-    EXPECT_EQ(main->EditSzenenWert->text(), "128");
-    EXPECT_EQ(Key("Device5", "Szene2"), "128");
-    EXPECT_TRUE(dialogs.boxes.empty());
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 250; });
+    bool busySeen = false;
+    bool busyTooSoon = false;
+    OnceACommandIsOnAir([&] {
+        // The first answer is still 250 ms away.
+        busyTooSoon = QGuiApplication::overrideCursor() != nullptr;
+        auto* watch = new QTimer(main);
+        QObject::connect(watch, &QTimer::timeout, main, [&] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            if (cursor && cursor->shape() == Qt::BusyCursor) busySeen = true;
+        });
+        watch->start(20);
+    });
+    PickItem(main->ComboBoxDaliDevices, DeviceItem("5"));
+    EXPECT_FALSE(busyTooSoon);
+    EXPECT_TRUE(busySeen);
+    ASSERT_TRUE(PumpUntil([] { return QGuiApplication::overrideCursor() == nullptr; }, 1000));
 }
 
 // --- scenes ---
@@ -770,13 +757,16 @@ TEST_F(DevicePanel, AnEnterDuringSetAllSendsItsSettingAfterTheSixPairs)
     installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
     SelectDevice("5");
     FillSettings({"200", "180", "10", "230", "4", "9"});
-    // While the power-on level's SetDTR waits, the user enters a new maximum.
+    // While the power-on level's SetDTR waits, the user enters a new maximum:
+    // Set all sends the maximum shown when it was clicked, then the Enter its own.
     OnceACommandIsOnAir([&] {
-        Type(main->EditMaxLevel, "150");
-        PressEnter(main->EditMaxLevel);
+        queued::Click(main->EditMaxLevel);
+        queued::Key(main->EditMaxLevel, Qt::Key_A, Qt::ControlModifier);
+        queued::Type(main->EditMaxLevel, QStringLiteral("150"));
+        queued::Key(main->EditMaxLevel, Qt::Key_Return);
     });
-    main->Button2->click();
-    const Frames frames{0xA3C8, 0x0B2D, 0xA3B4, 0x0B2C, 0xA30A, 0x0B2B, 0xA396,
+    queued::Click(main->Button2);
+    const Frames frames{0xA3C8, 0x0B2D, 0xA3B4, 0x0B2C, 0xA30A, 0x0B2B, 0xA3E6,
                         0x0B2A, 0xA304, 0x0B2E, 0xA309, 0x0B2F, 0xA396, 0x0B2A};
     ASSERT_TRUE(PumpUntil([&] { return ForwardFrames().size() >= frames.size(); }, 5000));
     Pump(200);

@@ -1,12 +1,16 @@
 // The search scripts from the window: the runner, the search buttons and the stop button, through
 // the serial port to the simulated controller and its DALI bus.
 
+#include "QueuedInput.h"
 #include "SimFixture.h"
 
 #include "platform/core/Resources.h"
 #include "sim/DaliDecode.h"
 
+#include <QAction>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -16,6 +20,7 @@
 #include <zlib.h>
 
 #include <deque>
+#include <map>
 #include <set>
 
 namespace {
@@ -389,30 +394,49 @@ TEST_F(Scripts, TheStopButtonEndsTheScriptAfterTheSleepItIsIn)
     ExpectIdle();
 }
 
-// Commands and the stop button clicked while a script's command waits for its
-// answer run at the script's next line: the script reads its own answer.
-TEST_F(Scripts, ClicksDuringAScriptsCommandRunAtItsNextLine)
+// During a search the window's commands are disabled: a click on them, also
+// one made while a command waits, starts nothing; the stop button acts at
+// the script's next line, after the script has read its own answer. At the
+// end every control is as before.
+TEST_F(Scripts, DuringASearchOnlyTheStopButtonActs)
 {
     Bus([](sim::DaliBus& bus) { return bus.AddGear(3).actualLevel = 77; });
-    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 80; });
     // The query and its log on one line: no pump between them.
     scripts.AddText(
         1003,
         "local s, v = SendDali('QActualLevel', 0, 's', 3, 0, 1) AddLogg(100, 'level ' .. math.floor(v))\r\n"
         "AddLogg(100, 'after')\r\n");
     scripts.Install();
-    OnceACommandIsOnAir([this] {
-        main->Button5->click(); // "All max"
-        main->SpeedButton3->click();
+    std::map<QWidget*, bool> enabled;
+    for (QWidget* w : main->findChildren<QWidget*>())
+        enabled[w] = w->isEnabled();
+    bool disabledDuringRun = false;
+    OnceACommandIsOnAir([this, &disabledDuringRun] {
+        disabledDuringRun = !main->Button5->isEnabled() && !main->ToolButton6->isEnabled() &&
+                            !main->System1->menuAction()->isEnabled() && main->Programm1->menuAction()->isEnabled() &&
+                            main->SpeedButton3->isEnabled();
+        queued::Click(main->Button5); // "All max"
+        queued::DoubleClick(main->ToolButton6); // the transfer
+        queued::Click(main->ToolButton5); // "Load"
+        queued::Click(main->SpeedButton2); // another search
+        queued::Click(main->SpeedButton3);
     });
-    main->SpeedButton1->click();
-    EXPECT_EQ(Commands(), (Strings{"QActualLevel s 3", "RecallMaxLevel b"}));
+    queued::Click(main->SpeedButton1);
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, 5000));
+    Pump(300);
+    EXPECT_TRUE(disabledDuringRun);
+    EXPECT_EQ(Commands(), (Strings{"QActualLevel s 3"}));
     const QStringList traffic = Lines(debug->ListBoxEnOceanCommunication);
     EXPECT_TRUE(traffic.contains("level 77"));
     EXPECT_FALSE(traffic.contains("after"));
     EXPECT_EQ(Boxes(), (Strings{"Break by user"}));
-    EXPECT_EQ(Bus([](sim::DaliBus& bus) { return bus.GearAt(3).front()->actualLevel; }), 254);
+    EXPECT_TRUE(dialogs.fileRequests.empty());
+    EXPECT_EQ(Bus([](sim::DaliBus& bus) { return bus.GearAt(3).front()->actualLevel; }), 77);
     ExpectIdle();
+    for (const auto& [w, was] : enabled)
+        EXPECT_EQ(w->isEnabled(), was) << w->objectName().toStdString();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(Scripts, TheRunnerShowsTheScriptItsLineAndItsErrors)

@@ -5,14 +5,19 @@
 
 #include "platform/qt/Dialogs.h"
 
+#include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+
+class QTimer;
 
 namespace platform {
 
 class Application {
-public:
+  public:
     explicit Application(Dialogs& dialogs);
     ~Application();
     Application(const Application&) = delete;
@@ -23,8 +28,31 @@ public:
     Dialogs& GetDialogs() { return *dialogs_; }
     void SetDialogs(Dialogs& dialogs) { dialogs_ = &dialogs; }
 
-    // Dispatches pending events; handlers may run inside.
+    // Keeps the program going while a handler waits for the bus: timers, the
+    // port's reading, painting and the window's close box. The user's clicks
+    // and keys stay queued and reach the window, in the order made, once the
+    // running handler has returned, as in a program that does not pump; a
+    // handler started there could take the waiting one's answers, or a
+    // control could change under a handler that reads it later. During a
+    // long run the user's input is taken too: its window has its commands
+    // disabled, so only its stop and Close act.
     void ProcessMessages();
+
+    // While one lives, a long run is on (see ProcessMessages) and the busy
+    // cursor shows.
+    class [[nodiscard]] LongRun {
+      public:
+        explicit LongRun(Application& app);
+        ~LongRun();
+        LongRun(const LongRun&) = delete;
+        LongRun& operator=(const LongRun&) = delete;
+
+      private:
+        Application& app_;
+    };
+    bool InLongRun() const { return longRuns_ > 0; }
+    // True while the busy cursor shows for a handler that waits.
+    bool BusyShown() const { return waitBusy_; }
 
     // True once the main window has been closed, also while a handler that
     // pumps messages is still running.
@@ -45,9 +73,19 @@ public:
     // The exception display: the message with the title, stop icon.
     void ShowException(const std::string& message);
 
-private:
+  private:
+    // The handler that pumped has returned when the event loop runs again
+    // outside of a pump: its busy cursor goes and the held input is let in.
+    void HandlerEnded();
+
     Dialogs* dialogs_;
     bool terminated_ = false;
+    int longRuns_ = 0;
+    int pumpDepth_ = 0;
+    // Since when the running handler has been waiting; unset between handlers.
+    std::optional<std::chrono::steady_clock::time_point> waitingSince_;
+    bool waitBusy_ = false;
+    std::unique_ptr<QTimer> handlerEnd_;
     std::string exeName_;
 };
 
