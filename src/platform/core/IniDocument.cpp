@@ -1,7 +1,8 @@
 #include "platform/core/IniDocument.h"
 
-#include "platform/core/TextConv.h"
+#include "platform/core/FileReplace.h"
 #include "platform/core/Files.h"
+#include "platform/core/TextConv.h"
 
 #include <cerrno>
 #include <cstring>
@@ -146,7 +147,8 @@ std::string IniDocument::ToText() const
     std::string text;
     for (const Section& s : sections_) {
         text += "[" + s.name + "]\r\n";
-        for (const std::string& line : s.lines) text += line + "\r\n";
+        for (const std::string& line : s.lines)
+            text += line + "\r\n";
         text += "\r\n";
     }
     return text;
