@@ -64,6 +64,60 @@ bool WriteAll(int fd, std::string_view text)
     return true;
 }
 
+// Writes text over the file open in fd, from its start, as a plain save does.
+// A failure midway leaves part of the text.
+int WriteInPlace(int fd, std::string_view text)
+{
+    if (::ftruncate(fd, 0) != 0 || !WriteAll(fd, text) || ::fsync(fd) != 0) return errno;
+    return 0;
+}
+
+// RenameOver's answer when the file must be written in place instead.
+constexpr int kWriteInPlace = -1;
+
+bool NoPermission(int error)
+{
+    return error == EACCES || error == EPERM;
+}
+
+// Writes text to a new file beside target, flushes it and renames it over
+// target. When target exists (previous), the new file takes its owner, group
+// and mode; kWriteInPlace when the folder or the owner does not allow that.
+// Returns 0 or an errno; on failure no new file is left behind.
+int RenameOver(const std::filesystem::path& target, const struct stat* previous, std::string_view text)
+{
+    // A new file gets the mode a plain create would give it (umask applied);
+    // a replacement is private until it carries the old file's mode.
+    std::string tempPath;
+    int fd = CreateTempBeside(target, previous ? 0600 : 0666, tempPath);
+    if (fd < 0) return previous && NoPermission(errno) ? kWriteInPlace : errno;
+    auto fail = [&](int failed) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(tempPath.c_str());
+        return failed;
+    };
+    if (previous) {
+        // Not even root may set every group on every file system; a file that
+        // would come out with another owner or group is written in place.
+        if (::fchown(fd, previous->st_uid, previous->st_gid) != 0) return fail(kWriteInPlace);
+        if (::fchmod(fd, previous->st_mode & 07777) != 0) return fail(errno);
+    }
+    if (!WriteAll(fd, text) || ::fsync(fd) != 0) return fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail(errno);
+    if (::rename(tempPath.c_str(), target.c_str()) != 0)
+        return fail(previous && NoPermission(errno) ? kWriteInPlace : errno);
+    // Make the rename itself durable. The file is in place by now, so a folder
+    // that cannot be flushed (some file systems refuse) is no failed save.
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    if (const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return 0;
+}
+
 } // namespace
 
 int ReplaceFile(const std::string& path, std::string_view text)
@@ -73,39 +127,36 @@ int ReplaceFile(const std::string& path, std::string_view text)
     if (error) return error;
 
     struct stat previous {};
-    const bool exists = ::stat(target.c_str(), &previous) == 0;
-    if (!exists && errno != ENOENT) return errno;
-    if (exists && !S_ISREG(previous.st_mode)) return S_ISDIR(previous.st_mode) ? EISDIR : EINVAL;
-    if (!target.has_filename()) return ENOENT;
+    if (::stat(target.c_str(), &previous) != 0) {
+        if (errno != ENOENT) return errno;
+        if (!target.has_filename()) return ENOENT;
+        return RenameOver(target, nullptr, text);
+    }
+    // Checked before opening: opening a device or a pipe can have effects.
+    if (!S_ISREG(previous.st_mode)) return S_ISDIR(previous.st_mode) ? EISDIR : EINVAL;
 
-    // A new file gets the mode a plain create would give it (umask applied);
-    // a replaced one is made private until it carries the old file's mode.
-    std::string tempPath;
-    int fd = CreateTempBeside(target, exists ? 0600 : 0666, tempPath);
+    // The file's own permission decides whether it may be saved at all; the
+    // folder's, which a rename needs, is no permission to replace the file.
+    // Non-blocking in case a pipe took the file's place since.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno;
-    auto fail = [&](int failed) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(tempPath.c_str());
+    const int failed = ::fstat(fd, &previous) != 0 ? errno : S_ISREG(previous.st_mode) ? 0 : EINVAL;
+    if (failed) {
+        ::close(fd);
         return failed;
-    };
-    if (exists) {
-        // Keeping the owner works for root and within the owner's own groups;
-        // anyone else saves a file of their own, as a plain create would.
-        [[maybe_unused]] const int ownerKept = ::fchown(fd, previous.st_uid, previous.st_gid);
-        if (::fchmod(fd, previous.st_mode & 07777) != 0) return fail(errno);
     }
-    if (!WriteAll(fd, text) || ::fsync(fd) != 0) return fail(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0 || ::rename(tempPath.c_str(), target.c_str()) != 0) return fail(errno);
-    // Make the rename itself durable. The file is in place by now, so a folder
-    // that cannot be flushed (some file systems refuse) is no failed save.
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    if (const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    // A rename would split a file with a second name from it, and would give
+    // the file to whoever saves it; then the file is written in place.
+    const uid_t user = ::geteuid();
+    if (previous.st_nlink == 1 && (user == 0 || user == previous.st_uid)) {
+        if (const int result = RenameOver(target, &previous, text); result != kWriteInPlace) {
+            ::close(fd);
+            return result;
+        }
     }
-    return 0;
+    int result = WriteInPlace(fd, text);
+    if (::close(fd) != 0 && result == 0) result = errno;
+    return result;
 }
 
 } // namespace platform
