@@ -114,6 +114,27 @@ TEST(IniDocumentRead, ReadingRulesOfTheFileFormat)
     EXPECT_FALSE(doc.ValueExists("Device5", "a line without equals"));
 }
 
+TEST(IniDocumentRead, AByteOrderMarkBeforeTheFirstLineIsSkipped)
+{
+    struct Case {
+        std::string_view text;
+        const char* model; // as written back
+    } cases[] = {
+        {"\xEF\xBB\xBF[System]\r\nRemoteId=0x0184A23F\r\n", "[System]\r\nRemoteId=0x0184A23F\r\n\r\n"},
+        {"\xEF\xBB\xBF\r\n  [System]\nRemoteId=1\n", "[System]\r\nRemoteId=1\r\n\r\n"},
+        {"\xEF\xBB\xBF", ""},
+        // Only at the very start: elsewhere the bytes are text like any other.
+        {"[A]\n\xEF\xBB\xBF[B]\nk=\xEF\xBB\xBF\n", "[A]\r\n\xEF\xBB\xBF[B]\r\nk=\xEF\xBB\xBF\r\n\r\n"},
+        {" \xEF\xBB\xBF[A]\nk=1\n", ""},
+        {"\xEF\xBB[A]\nk=1\n", ""},
+    };
+    for (const Case& c : cases) {
+        IniDocument doc;
+        doc.SetText(c.text);
+        EXPECT_EQ(doc.ToText(), c.model) << testing::PrintToString(std::string(c.text));
+    }
+}
+
 TEST(IniDocumentRead, IntegersAndBooleans)
 {
     IniDocument doc;

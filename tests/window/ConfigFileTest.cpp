@@ -115,6 +115,18 @@ TEST_F(ConfigFile, LoadUpdatesTheDeviceListAndTheControllerId)
     EXPECT_EQ(main->EditCurrentRemoteId->text(), "");
 }
 
+TEST_F(ConfigFile, AByteOrderMarkAtTheStartLosesNoSectionAndIsNotSavedBack)
+{
+    Load("\xEF\xBB\xBF[System]\r\nRemoteId=0x0184A23F\r\n[Device5]\r\npresent=1\r\n");
+    EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x0184A23F");
+    EXPECT_FALSE(main->GroupBoxDevice->isHidden());
+    EXPECT_EQ(Devices(), QStringList({"5"}));
+
+    const std::string saved = TempPath("saved.ini");
+    Save(saved);
+    EXPECT_EQ(ReadFile(saved), "[System]\r\nRemoteId=0x0184A23F\r\n\r\n[Device5]\r\npresent=1\r\n\r\n");
+}
+
 TEST_F(ConfigFile, LoadLeavesTheDeviceSelectionToTheUser)
 {
     // Into an empty list: nothing becomes selected.
