@@ -1,8 +1,8 @@
 // The configuration model read from arbitrary file text. The model read is
-// the one that a plain reader of the file rules gives (line ends, trimming,
-// comments, sections before and after, keys and kept lines), and the model
-// operations find, read and write what those rules say, the last of
-// duplicate sections and keys included. Writing the model and reading it
+// the one that a plain reader of the file rules gives (a leading byte order
+// mark, line ends, trimming, comments, sections before and after, keys and
+// kept lines), and the model operations find, read and write what those
+// rules say, the last of duplicate sections and keys included. Writing the model and reading it
 // again gives the same model and the same text; a value written through the
 // model operations is read back, also after a save and a load, whenever the
 // file format can carry its section, key and value.
@@ -69,6 +69,10 @@ std::vector<std::string> FileLines(std::string_view text)
 
 Model ReadByTheRules(std::string_view text)
 {
+    // A UTF-8 byte order mark at the very start is skipped.
+    const std::string_view mark = "\xEF\xBB\xBF";
+    if (text.size() >= mark.size() && text.compare(0, mark.size(), mark) == 0)
+        text.remove_prefix(mark.size());
     Model model;
     for (const std::string& raw : FileLines(text)) {
         const std::string line = Stripped(raw);

@@ -7,9 +7,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <iterator>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::IniDocument;
@@ -34,6 +37,21 @@ std::set<std::string> FolderEntries(const std::string& folder)
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.insert(entry.path().filename().string());
     return names;
+}
+
+// Runs body in a child process as the unprivileged user nobody, without
+// root's groups; the child's exit code, or -1 when it did not exit.
+int AsOrdinaryUser(const std::function<int()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(100);
+        std::_Exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class IniFileTest : public ::testing::Test {
@@ -94,6 +112,27 @@ TEST(IniDocumentRead, ReadingRulesOfTheFileFormat)
               "[Nul]\r\nInside=a\0b=c\r\nEnds=d\r\n\r\n"
               "[After]\r\nx=1\r\n\r\n"s);
     EXPECT_FALSE(doc.ValueExists("Device5", "a line without equals"));
+}
+
+TEST(IniDocumentRead, AByteOrderMarkBeforeTheFirstLineIsSkipped)
+{
+    struct Case {
+        std::string_view text;
+        const char* model; // as written back
+    } cases[] = {
+        {"\xEF\xBB\xBF[System]\r\nRemoteId=0x0184A23F\r\n", "[System]\r\nRemoteId=0x0184A23F\r\n\r\n"},
+        {"\xEF\xBB\xBF\r\n  [System]\nRemoteId=1\n", "[System]\r\nRemoteId=1\r\n\r\n"},
+        {"\xEF\xBB\xBF", ""},
+        // Only at the very start: elsewhere the bytes are text like any other.
+        {"[A]\n\xEF\xBB\xBF[B]\nk=\xEF\xBB\xBF\n", "[A]\r\n\xEF\xBB\xBF[B]\r\nk=\xEF\xBB\xBF\r\n\r\n"},
+        {" \xEF\xBB\xBF[A]\nk=1\n", ""},
+        {"\xEF\xBB[A]\nk=1\n", ""},
+    };
+    for (const Case& c : cases) {
+        IniDocument doc;
+        doc.SetText(c.text);
+        EXPECT_EQ(doc.ToText(), c.model) << testing::PrintToString(std::string(c.text));
+    }
 }
 
 TEST(IniDocumentRead, IntegersAndBooleans)
@@ -259,4 +298,73 @@ TEST_F(IniFileTest, AFileThatExistsButCannotBeReadRaisesAndKeepsTheModel)
             std::_Exit(raisedOnCreate && raisedOnReload && kept ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(IniFileTest, ASaveThatARenameWouldSpoilWritesTheFileInPlace)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files and folders to other users";
+    const uid_t nobody = 65534, other = 1234;
+    struct Case {
+        const char* name;
+        uid_t fileOwner;
+        gid_t fileGroup;
+        mode_t fileMode;
+        uid_t folderOwner;
+        mode_t folderMode;
+        bool secondLink;
+        bool renamed; // replaced by a new file rather than written in place
+    } cases[] = {
+        {"own file in own folder", nobody, nobody, 0640, nobody, 0755, false, true},
+        {"own file in a folder the user may not write", nobody, nobody, 0640, 0, 0755, false, false},
+        {"another user's writable file, folder not writable", 0, 0, 0666, 0, 0755, false, false},
+        {"another user's writable file in a sticky folder", other, other, 0666, 0, 01777, false, false},
+        {"own file with a second hard link", nobody, nobody, 0644, nobody, 0755, true, false},
+        {"own file of a group the user is not in", nobody, 0, 0664, nobody, 0755, false, false},
+    };
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0); // nobody reaches the folders through it
+    IniDocument doc;
+    doc.WriteString("System", "RemoteId", "0x01020304");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir + "/case" + std::to_string(i);
+        const std::string file = folder + "/saved.ini";
+        const std::string link = folder + "/other.ini";
+        std::filesystem::create_directory(folder);
+        WriteFile(file, "[Old]\r\nkey=a much longer previous content than the new one\r\n\r\n");
+        if (c.secondLink) {
+            ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+        }
+        ASSERT_EQ(chown(file.c_str(), c.fileOwner, c.fileGroup), 0);
+        ASSERT_EQ(chmod(file.c_str(), c.fileMode), 0);
+        ASSERT_EQ(chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(file.c_str(), &before), 0);
+
+        doc.Rename(file, false);
+        const int code = AsOrdinaryUser([&] {
+            try {
+                doc.UpdateFile();
+                return 0;
+            } catch (const platform::EFileError& error) {
+                std::fprintf(stderr, "%s\n", error.what());
+                return 1;
+            }
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(ReadFile(file), doc.ToText());
+        if (c.secondLink) {
+            EXPECT_EQ(ReadFile(link), doc.ToText());
+        }
+        struct stat after {};
+        ASSERT_EQ(stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino != before.st_ino, c.renamed);
+        EXPECT_EQ(after.st_mode & 07777, c.fileMode);
+        EXPECT_EQ(after.st_uid, c.fileOwner);
+        EXPECT_EQ(after.st_gid, c.fileGroup);
+        const std::set<std::string> names = c.secondLink ? std::set<std::string>{"saved.ini", "other.ini"}
+                                                         : std::set<std::string>{"saved.ini"};
+        EXPECT_EQ(FolderEntries(folder), names);
+    }
 }

@@ -115,6 +115,18 @@ TEST_F(ConfigFile, LoadUpdatesTheDeviceListAndTheControllerId)
     EXPECT_EQ(main->EditCurrentRemoteId->text(), "");
 }
 
+TEST_F(ConfigFile, AByteOrderMarkAtTheStartLosesNoSectionAndIsNotSavedBack)
+{
+    Load("\xEF\xBB\xBF[System]\r\nRemoteId=0x0184A23F\r\n[Device5]\r\npresent=1\r\n");
+    EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x0184A23F");
+    EXPECT_FALSE(main->GroupBoxDevice->isHidden());
+    EXPECT_EQ(Devices(), QStringList({"5"}));
+
+    const std::string saved = TempPath("saved.ini");
+    Save(saved);
+    EXPECT_EQ(ReadFile(saved), "[System]\r\nRemoteId=0x0184A23F\r\n\r\n[Device5]\r\npresent=1\r\n\r\n");
+}
+
 TEST_F(ConfigFile, LoadLeavesTheDeviceSelectionToTheUser)
 {
     // Into an empty list: nothing becomes selected.
@@ -186,12 +198,15 @@ TEST_F(ConfigFile, AFailedSaveKeepsThePreviousFileAndTheModelsFileName)
     struct Case {
         const char* name;
         mode_t folderMode;
+        mode_t fileMode;
         bool asOrdinaryUser;  // root writes into any folder
         rlim_t fileSizeLimit; // 0: none
         const char* error;
     } cases[] = {
-        {"folder without write permission", 0555, true, 0, "Permission denied"},
-        {"write cut off by the file-size limit", 0755, false, 64, "File too large"},
+        {"folder without write permission", 0555, 0644, true, 0, "Permission denied"},
+        // The folder would allow a new file in its place, the file does not.
+        {"write-protected file in a writable folder", 0777, 0444, true, 0, "Permission denied"},
+        {"write cut off by the file-size limit", 0755, 0644, false, 64, "File too large"},
     };
     const std::string folder = TempPath("configs");
     const std::string target = folder + "/saved.ini";
@@ -207,6 +222,7 @@ TEST_F(ConfigFile, AFailedSaveKeepsThePreviousFileAndTheModelsFileName)
         // An ordinary user must reach the folder through the test's own.
         ASSERT_EQ(chmod(tempDir.path().toLocal8Bit().constData(), 0755), 0);
         ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        ASSERT_EQ(chmod(target.c_str(), c.fileMode), 0);
         const int code = InChild([&] {
             if (c.asOrdinaryUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
             if (c.fileSizeLimit) {

@@ -1,72 +1,10 @@
 #include "platform/core/Files.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <ctime>
-#include <fcntl.h>
-#include <filesystem>
-#include <random>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
-
-namespace {
-
-// The path a save replaces: symbolic links followed to the file they name,
-// which need not exist yet. Sets error (ELOOP) for a cycle.
-std::filesystem::path FollowLinks(std::filesystem::path path, int& error)
-{
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-        std::error_code ec;
-        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
-        if (ec) {
-            error = ec.value();
-            return path;
-        }
-        // A relative link is read from the link's own folder.
-        path = path.parent_path() / target;
-    }
-    error = ELOOP;
-    return path;
-}
-
-// Creates a new file with a name no other file has, next to target. Gives the
-// descriptor and sets tempPath, or -1 with errno set.
-int CreateTempBeside(const std::filesystem::path& target, mode_t mode, std::string& tempPath)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    // Hidden, and short enough for the longest name a folder takes.
-    const std::string stem = "." + target.filename().string().substr(0, 200) + ".";
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = stem;
-        for (int i = 0; i < 8; ++i)
-            name += letters[random() % (sizeof letters - 1)];
-        tempPath = (folder / name).string();
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-bool WriteAll(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-} // namespace
 
 bool FileExists(const std::string& path)
 {
@@ -83,48 +21,6 @@ std::optional<std::string> FileAgeText(const std::string& path)
     char text[32];
     std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
     return std::string(text);
-}
-
-int ReplaceFile(const std::string& path, std::string_view text)
-{
-    int error = 0;
-    const std::filesystem::path target = FollowLinks(path, error);
-    if (error) return error;
-
-    struct stat previous {};
-    const bool exists = ::stat(target.c_str(), &previous) == 0;
-    if (!exists && errno != ENOENT) return errno;
-    if (exists && !S_ISREG(previous.st_mode)) return S_ISDIR(previous.st_mode) ? EISDIR : EINVAL;
-    if (!target.has_filename()) return ENOENT;
-
-    // A new file gets the mode a plain create would give it (umask applied);
-    // a replaced one is made private until it carries the old file's mode.
-    std::string tempPath;
-    int fd = CreateTempBeside(target, exists ? 0600 : 0666, tempPath);
-    if (fd < 0) return errno;
-    auto fail = [&](int failed) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(tempPath.c_str());
-        return failed;
-    };
-    if (exists) {
-        // Keeping the owner works for root and within the owner's own groups;
-        // anyone else saves a file of their own, as a plain create would.
-        [[maybe_unused]] const int ownerKept = ::fchown(fd, previous.st_uid, previous.st_gid);
-        if (::fchmod(fd, previous.st_mode & 07777) != 0) return fail(errno);
-    }
-    if (!WriteAll(fd, text) || ::fsync(fd) != 0) return fail(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0 || ::rename(tempPath.c_str(), target.c_str()) != 0) return fail(errno);
-    // Make the rename itself durable. The file is in place by now, so a folder
-    // that cannot be flushed (some file systems refuse) is no failed save.
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    if (const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return 0;
 }
 
 std::string FileNameText(const std::string& path)

@@ -1,7 +1,8 @@
 #include "platform/core/IniDocument.h"
 
-#include "platform/core/TextConv.h"
+#include "platform/core/FileReplace.h"
 #include "platform/core/Files.h"
+#include "platform/core/TextConv.h"
 
 #include <cerrno>
 #include <cstring>
@@ -146,7 +147,8 @@ std::string IniDocument::ToText() const
     std::string text;
     for (const Section& s : sections_) {
         text += "[" + s.name + "]\r\n";
-        for (const std::string& line : s.lines) text += line + "\r\n";
+        for (const std::string& line : s.lines)
+            text += line + "\r\n";
         text += "\r\n";
     }
     return text;
@@ -155,6 +157,9 @@ std::string IniDocument::ToText() const
 void IniDocument::SetText(std::string_view text)
 {
     sections_.clear();
+    // Some editors start a file with a UTF-8 byte order mark; it is no part
+    // of the first line, which would otherwise be no section header.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     // The whole text counts: a NUL byte inside a line is one of its bytes, and
     // at a line's ends it is trimmed like any other control character.
     Section* current = nullptr;

@@ -46,8 +46,9 @@ public:
     // when that file exists, filled from it. Raises EFileError (model and
     // file name kept) when the file exists but cannot be read.
     void Rename(std::string fileName, bool reload);
-    // Writes the whole model to its file, replacing it whole; raises
-    // EFileError when it cannot, and the file then keeps what it held.
+    // Writes the whole model to its file (ReplaceFile); raises EFileError
+    // when it cannot. The file then keeps what it held, unless it could only
+    // be written in place and the write stopped midway.
     void UpdateFile() const;
 
     // The model as file text (CR LF line ends) and from file text.
