@@ -234,6 +234,67 @@ TEST(SearchNewDevices, ADeviceLostRightAfterProgrammingEndsThePassAndKeepsItsAdd
                       "or other error"});
 }
 
+// The unit found 51st misses its first programming and so leaves address 50 unanswered; the next
+// pass gives out 51 to 63 first and 50 only to the last unit, which then takes it.
+TEST(SearchNewDevices, AnAddressNobodyAnsweredOnIsGivenOutWhenNoUntriedOneIsLeft)
+{
+    ScriptHarness h;
+    for (uint32_t i = 0; i < 64; ++i)
+        h.bus.AddGear().nextRandom = {0x040000 + i * 0x20000, 0x040000 + (63 - i) * 0x20000};
+    sim::DaliUnit& late = h.bus.gear[50];
+    late.programShortAddressesToMiss = 1;
+    h.RunResource(1001);
+    std::map<int, int> expected;
+    for (int a = 0; a < 64; ++a)
+        expected[a] = 1;
+    EXPECT_EQ(Addresses(h.bus.gear), expected);
+    EXPECT_EQ(late.shortAddress, 50);
+    EXPECT_EQ(h.bus.gear[63].shortAddress, 51);
+    EXPECT_EQ(h.LogLinesWith("Device is not responding on new adress (Norm50)"), 1);
+    EXPECT_EQ(h.LogLinesWith("Too many devices"), 0);
+    EXPECT_EQ(h.LogLinesWith("There is a device without an adresses"), 1);
+    EXPECT_EQ(h.devices.size(), 64u);
+    EXPECT_TRUE(h.badCalls.empty()) << h.badCalls.front();
+}
+
+// A unit that never takes an address tries 61, 62 and 63 in three passes; the new unit found first
+// in the fourth pass gets 61. Address 0 is held either by a unit there from the start or by one
+// that took it in this run, answered, and was then lost: it is not given out again.
+TEST(SearchNewDevices, AUnitThatNeverTakesAnAddressLeavesTheOthersOneToTake)
+{
+    for (const bool lostOnZero : {false, true}) {
+        SCOPED_TRACE(lostOnZero ? "a unit lost on 0" : "a unit on 0 from the start");
+        ScriptHarness h;
+        sim::DaliUnit& zero = h.bus.AddGear(lostOnZero ? kNone : 0);
+        zero.nextRandom = {0x080000};
+        for (int a = 1; a <= 60; ++a)
+            h.bus.AddGear(uint8_t(a));
+        sim::DaliUnit& stubborn = h.bus.AddGear();
+        stubborn.ignoresProgramShortAddress = true;
+        stubborn.nextRandom = {0x100000, 0x100000, 0x100000, 0x300000};
+        sim::DaliUnit& fresh = h.bus.AddGear();
+        fresh.nextRandom = {0x200000, 0x200000, 0x200000, 0x100000};
+        if (lostOnZero) {
+            // Gone once it has answered on 0 and been reset there.
+            h.bus.onFrame = [&zero](const sim::BusFrame& f, const sim::BackwardFrame&) {
+                if (f.bits == 16 && f.value == 0x0120 && f.executed) zero.connected = false;
+            };
+        }
+        h.RunResource(1001);
+        EXPECT_EQ(zero.shortAddress, 0);
+        EXPECT_EQ(fresh.shortAddress, 61);
+        EXPECT_EQ(stubborn.shortAddress, kNone);
+        for (int a = 61; a <= 63; ++a)
+            EXPECT_EQ(
+                h.LogLinesWith("Device is not responding on new adress (Norm" + std::to_string(a) + ")"),
+                a == 62 ? 6 : 1)
+                << a;
+        EXPECT_EQ(h.LogLinesWith("Too many devices"), 0);
+        EXPECT_EQ(h.Present("Device", 61), "1");
+        EXPECT_TRUE(h.badCalls.empty()) << h.badCalls.front();
+    }
+}
+
 TEST(SearchNewDevices, ADeviceThatAnswersNoQueryIsReportedOnce)
 {
     ScriptHarness h;
