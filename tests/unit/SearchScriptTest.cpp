@@ -124,11 +124,10 @@ TEST(SearchNewDevices, SixtySixDevicesFillEveryAddressOnce)
     for (int a = 0; a < 64; ++a)
         EXPECT_EQ(h.Present("Device", a), "1") << a;
     EXPECT_EQ(h.devices.size(), 64u);
-    // Each pass ends on the same two lines for the devices left over.
-    const int problems = h.LogLinesWith("Too many devices on DALI bus (P1)") +
-                         h.LogLinesWith("Luminaire Search Error, no free adress or other error");
-    EXPECT_EQ(h.boxes, Strings{script::ProblemSummaryText(
-                           problems, "Luminaire Search Error, no free adress or other error")});
+    // Each pass ends on the same two lines for the devices left over; the box names the cause.
+    const int errors = h.LogLinesWith("Too many devices on DALI bus (P1)") +
+                       h.LogLinesWith("Luminaire Search Error, no free adress or other error");
+    EXPECT_EQ(h.boxes, Strings{script::SearchSummaryText(errors, 0, "Too many devices on DALI bus (P1)")});
     EXPECT_TRUE(h.badCalls.empty());
 }
 
@@ -188,7 +187,7 @@ TEST(SearchNewDevices, ADeviceAtRandomAddressFFFFFFWaitsForTheNextPass)
     EXPECT_TRUE(h.badCalls.empty());
     EXPECT_EQ(
         h.boxes,
-        Strings{"Search finished with 1 problem(s). Last: Luminaire Search Error, random address FFFFFF"});
+        Strings{"Search finished with 1 error(s). First: Luminaire Search Error, random address FFFFFF"});
 }
 
 TEST(SearchNewDevices, ADeviceThatKeepsNoAddressInTheDuplicateSearchIsWithdrawn)
@@ -206,7 +205,7 @@ TEST(SearchNewDevices, ADeviceThatKeepsNoAddressInTheDuplicateSearchIsWithdrawn)
     EXPECT_EQ(h.LogLinesWith("Too many devices"), 0);
     // It took no address but 0 in the table, not all of them.
     EXPECT_EQ(h.devices, (Strings{"3"}));
-    EXPECT_EQ(h.boxes, Strings{"Search finished with 1 problem(s). Last: Device is not responding on new "
+    EXPECT_EQ(h.boxes, Strings{"Search finished with 1 warning(s). First: Device is not responding on new "
                                "adress (DoppFirst0)"});
 }
 
@@ -230,8 +229,8 @@ TEST(SearchNewDevices, ADeviceLostRightAfterProgrammingEndsThePassAndKeepsItsAdd
     // The next pass finds address 2 silent but gives it to nobody else: the lost unit holds it.
     EXPECT_EQ(connected, (std::set<int>{0, 1, 3, 4}));
     EXPECT_EQ(h.boxes,
-              Strings{"Search finished with 2 problem(s). Last: Luminaire Search Error, no free adress "
-                      "or other error"});
+              Strings{"Search finished with 1 error(s) and 1 warning(s). First: Luminaire Search Error, "
+                      "no free adress or other error"});
 }
 
 // The unit found 51st misses its first programming and so leaves address 50 unanswered; the next
@@ -254,6 +253,8 @@ TEST(SearchNewDevices, AnAddressNobodyAnsweredOnIsGivenOutWhenNoUntriedOneIsLeft
     EXPECT_EQ(h.LogLinesWith("Too many devices"), 0);
     EXPECT_EQ(h.LogLinesWith("There is a device without an adresses"), 1);
     EXPECT_EQ(h.devices.size(), 64u);
+    EXPECT_EQ(h.boxes, Strings{"Search finished with 1 error(s) and 1 warning(s). First: Luminaire Search "
+                               "Error, no free adress or other error"});
     EXPECT_TRUE(h.badCalls.empty()) << h.badCalls.front();
 }
 
@@ -310,8 +311,8 @@ TEST(SearchNewDevices, ADeviceThatAnswersNoQueryIsReportedOnce)
     EXPECT_EQ(h.bus.gear[0].shortAddress, 1);
     EXPECT_EQ(h.devices, Strings{"1"});
     EXPECT_EQ(h.boxes,
-              Strings{"Search finished with 2 problem(s). Last: Luminaire Search Error, no free adress "
-                      "or other error"});
+              Strings{"Search finished with 1 error(s) and 1 warning(s). First: Luminaire Search Error, "
+                      "no free adress or other error"});
 }
 
 TEST(SearchNewDevices, ASilentControllerEndsTheRunAtTheFirstQuery)
@@ -415,7 +416,7 @@ TEST(SearchExistingSensors, RecordsSensorsWithTheirTypesAndRetriesAnUnreadableTy
     EXPECT_EQ(h.sleepMs, 10 * 333);
     EXPECT_EQ(h.Commands().back(), "CTerminate");
     EXPECT_EQ(h.boxes,
-              Strings{"Search finished with 10 problem(s). Last:  Sensor Typ Readout retry  0.0 / 3.0 "
+              Strings{"Search finished with 10 warning(s). First:  Sensor Typ Readout retry  0.0 / 3.0 "
                       "auf addr 9"});
     EXPECT_TRUE(h.badCalls.empty());
 }
@@ -679,7 +680,7 @@ std::vector<Scenario> Scenarios()
           {kAllHave, 1}},
          {0, 1, 3},
          {0, 1},
-         {"Search finished with 2 problem(s). Last: " + kNoFree}},
+         {"Search finished with 1 error(s) and 1 warning(s). First: " + kNoFree}},
 
         // Found in the first search and in all seven passes; each time it is given the next
         // address, takes none, and the pass ends.
@@ -719,7 +720,7 @@ std::vector<Scenario> Scenarios()
           {kOneWithout, 7}},
          {0, 1, 3, 4, 6, 7, 9, 10, 12},
          {kNone},
-         {"Search finished with 16 problem(s). Last: " + kNoFree}},
+         {"Search finished with 8 error(s) and 8 warning(s). First: " + kNoFree}},
 
         // Existing devices: one alone on 2 that goes mute when the duplicate search programs it,
         // two sharing 5 (R18 keeps it, R21 moves to the lowest free address, 0).
@@ -757,7 +758,7 @@ std::vector<Scenario> Scenarios()
           {kDoppel, 64}},
          {0, 1, 3, 4},
          {2, 5, 0},
-         {"Search finished with 1 problem(s). Last: Device is not responding on new adress (DoppDopp2)"}},
+         {"Search finished with 1 warning(s). First: Device is not responding on new adress (DoppDopp2)"}},
 
         // Random address 0 cannot be found; the next pass draws R20.
         {"new devices: one at random address 0",
@@ -795,7 +796,7 @@ std::vector<Scenario> Scenarios()
           {kAllHave, 1}},
          {0, 1},
          {0},
-         {"Search finished with 1 problem(s). Last: Luminaire Search Error, lower addr"}},
+         {"Search finished with 1 error(s). First: Luminaire Search Error, lower addr"}},
 
         // The second device's first random address is FFFFFF: found after the first device was
         // programmed in the same pass, it waits for the next pass and its new address R22.
@@ -835,7 +836,7 @@ std::vector<Scenario> Scenarios()
           {kAllHave, 1}},
          {0, 1, 3},
          {0, 1},
-         {"Search finished with 1 problem(s). Last: Luminaire Search Error, random address FFFFFF"}},
+         {"Search finished with 1 error(s). First: Luminaire Search Error, random address FFFFFF"}},
 
         // Every address taken, a second device on 5 and a new one: the new one is found in the
         // first search and in all seven passes and gets no address (P1 each time); the duplicate
@@ -878,7 +879,7 @@ std::vector<Scenario> Scenarios()
           {kNormalEnd, 63}},
          FoundProgress(8 + 65),
          FullBusAddresses(),
-         {"Search finished with 18 problem(s). Last: " + kNoFree}},
+         {"Search finished with 18 error(s). First: Too many devices on DALI bus (P1)"}},
 
         {"new sensors: an empty bus",
          1002,
@@ -919,7 +920,7 @@ std::vector<Scenario> Scenarios()
          {{kTypeLine + "7.0 / 1.0 auf addr 0gefunden", 1}, {kRetryLine + "1", 10}},
          {0, 1, 3},
          {0, 1},
-         {"Search finished with 10 problem(s). Last:  Sensor Typ Readout retry  0.0 / 3.0 auf addr 1"}},
+         {"Search finished with 10 warning(s). First:  Sensor Typ Readout retry  0.0 / 3.0 auf addr 1"}},
 
         // Both draw R20 and take 0 together; the colliding check starts the duplicate search,
         // which parts them (R18 keeps 0, R21 moves to 1, searched again with R19).
@@ -1010,7 +1011,7 @@ std::vector<Scenario> Scenarios()
          FullSensorBusLog(),
          FoundProgress(2 + 65),
          FullBusAddresses(),
-         {"Search finished with 3 problem(s). Last: Too many sensors on DALI bus (P1)"}},
+         {"Search finished with 3 error(s). First: Too many sensors on DALI bus (P1)"}},
 
         {"existing devices at 0 and 5",
          1003,
@@ -1036,7 +1037,7 @@ std::vector<Scenario> Scenarios()
          {{kTypeLine + "4.0 / 1.0 auf addr 2gefunden", 1}, {kRetryLine + "9", 10}},
          ScanProgress(),
          {2, 9},
-         {"Search finished with 10 problem(s). Last:  Sensor Typ Readout retry  0.0 / 3.0 auf addr 9"}},
+         {"Search finished with 10 warning(s). First:  Sensor Typ Readout retry  0.0 / 3.0 auf addr 9"}},
     };
 }
 
