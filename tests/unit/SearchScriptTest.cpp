@@ -3,6 +3,7 @@
 #include "ScriptHarness.h"
 
 #include "sim/DaliBus.h"
+#include "sim/DaliDecode.h"
 
 #include <gtest/gtest.h>
 
@@ -446,7 +447,7 @@ struct Scenario {
     const char* name;
     int script;
     std::function<void(ScriptHarness&)> bus;
-    Counts commands; // by catalogue name
+    Counts commands; // as CommandsByName counts them
     int sleepMs;     // all of Sleep's slices
     Counts log;      // "<level> <text>"; the digits of search-step lines as "#"
     std::vector<int> progress;
@@ -457,7 +458,10 @@ struct Scenario {
 // The two rounds of default settings of the new-device search, with the other commands.
 Counts WithDefaults(Counts counts)
 {
-    for (const auto& [name, n] : Counts{{"SetDTR", 10},
+    for (const auto& [name, n] : Counts{{"SetDTR 1", 4},
+                                        {"SetDTR 6", 2},
+                                        {"SetDTR 0", 2},
+                                        {"SetDTR 254", 2},
                                         {"StDTRFadeTime", 2},
                                         {"StDTRFadeRate", 2},
                                         {"SetOperatingMode", 2},
@@ -572,9 +576,9 @@ std::vector<Scenario> Scenarios()
          WithDefaults({{"QControlGear", 1 + 64 + 2 + 2},
                        {"Off", 1 + 2},
                        {"Reset", 1 + 2},
-                       {"DAPC", 1},
+                       {"DAPC 170", 1},
                        {"Terminate", 2},
-                       {"Initialise", 1},
+                       {"Initialise 255", 1},
                        {"Randomise", 1},
                        {"SetSearchAddr_H", 1 + 9 + 1 + 9 + 1},
                        {"SetSearchAddr_M", 1 + 9 + 9},
@@ -612,9 +616,11 @@ std::vector<Scenario> Scenarios()
          WithDefaults({{"QControlGear", (1 + 64 + 1 + 1) + (64 + 3)},
                        {"Off", 1 + 1 + 3},
                        {"Reset", 1 + 1},
-                       {"DAPC", 2 + 2}, // 170 twice, 126 at 0 and 1
+                       {"DAPC 170", 2},
+                       {"DAPC 126", 2}, // at 0 and 1
                        {"Terminate", 1 + 1 + 2 + 1},
-                       {"Initialise", 1 + 2},
+                       {"Initialise 255", 1},
+                       {"Initialise", 2},
                        {"Randomise", 1 + 2},
                        {"SetSearchAddr_H", (1 + 9 + 1) + (1 + 9 + 1 + 9 + 1) + (1 + 9 + 1)},
                        {"SetSearchAddr_M", (1 + 9) + (1 + 9 + 9) + (1 + 9)},
@@ -652,9 +658,9 @@ std::vector<Scenario> Scenarios()
          WithDefaults({{"QControlGear", 1 + 64 + 2 + 64 + 2},
                        {"Off", 1 + 1 + 1},
                        {"Reset", 1 + 1},
-                       {"DAPC", 1},
+                       {"DAPC 170", 1},
                        {"Terminate", 3},
-                       {"Initialise", 2},
+                       {"Initialise 255", 2},
                        {"Randomise", 2},
                        {"SetSearchAddr_H", (1 + 9) + (1 + 9 + 1)},
                        {"SetSearchAddr_M", (1 + 9) + (1 + 9)},
@@ -694,9 +700,9 @@ std::vector<Scenario> Scenarios()
          WithDefaults({{"QControlGear", (1 + 64 + 2) + 7 * (64 + 2)},
                        {"Off", 1 + 7},
                        {"Reset", 1},
-                       {"DAPC", 1},
+                       {"DAPC 170", 1},
                        {"Terminate", 1 + 7 + 1},
-                       {"Initialise", 8},
+                       {"Initialise 255", 8},
                        {"Randomise", 8},
                        {"SetSearchAddr_H", 8 * (1 + 9)},
                        {"SetSearchAddr_M", 8 * (1 + 9)},
@@ -735,9 +741,11 @@ std::vector<Scenario> Scenarios()
          WithDefaults({{"QControlGear", 1 + 64 + 64 + 3},
                        {"RecallMaxLevel", 2},
                        {"Off", 1 + 2},
-                       {"DAPC", 2 + 2},
+                       {"DAPC 170", 2},
+                       {"DAPC 126", 2},
                        {"Terminate", 1 + 1 + 2 + 1},
-                       {"Initialise", 1 + 2},
+                       {"Initialise 255", 1},
+                       {"Initialise", 2},
                        {"Randomise", 1 + 2},
                        {"SetSearchAddr_H", 1 + (1 + 9 + 1) + (1 + 9 + 1 + 9 + 1)},
                        {"SetSearchAddr_M", 1 + (1 + 9) + (1 + 9 + 9)},
@@ -769,9 +777,9 @@ std::vector<Scenario> Scenarios()
          WithDefaults({{"QControlGear", 1 + 64 + 64 + 2},
                        {"Off", 1 + 1 + 1},
                        {"Reset", 1 + 1},
-                       {"DAPC", 1},
+                       {"DAPC 170", 1},
                        {"Terminate", 3},
-                       {"Initialise", 2},
+                       {"Initialise 255", 2},
                        {"Randomise", 2},
                        {"SetSearchAddr_H", (1 + 8) + (1 + 9 + 1)},
                        {"SetSearchAddr_M", (1 + 8) + (1 + 9)},
@@ -810,9 +818,9 @@ std::vector<Scenario> Scenarios()
                        {"RecallMaxLevel", 1 + 1 + 1},
                        {"Off", 1 + 1 + 1 + 1},
                        {"Reset", 1 + 2},
-                       {"DAPC", 1},
+                       {"DAPC 170", 1},
                        {"Terminate", 3},
-                       {"Initialise", 2},
+                       {"Initialise 255", 2},
                        {"Randomise", 2},
                        {"SetSearchAddr_H", (1 + 9 + 1 + 9) + (1 + 9 + 1)},
                        {"SetSearchAddr_M", (1 + 9 + 9) + (1 + 9)},
@@ -853,16 +861,19 @@ std::vector<Scenario> Scenarios()
          WithDefaults({{"QControlGear", 1 + 8 * 64 + 2 * 64},
                        {"RecallMaxLevel", 8 * 64},
                        {"Off", 8 + 64},
-                       {"DAPC", 2 + 64},
+                       {"DAPC 170", 2},
+                       {"DAPC 126", 64},
                        {"Terminate", 1 + 7 + 1 + 64 + 1},
-                       {"Initialise", 8 + 64},
+                       {"Initialise 255", 8},
+                       {"Initialise", 64},
                        {"Randomise", 8 + 64},
                        // The new one 8 times (no check at FFFFFF after it), 63 alone, 5 with two.
                        {"SetSearchAddr_H", 8 * (1 + 9) + 63 * (1 + 9 + 1) + (1 + 9 + 1 + 9)},
                        {"SetSearchAddr_M", 8 * (1 + 9) + 63 * (1 + 9) + (1 + 9 + 9)},
                        {"SetSearchAddr_L", 8 * (1 + 9) + 63 * (1 + 9) + (1 + 9 + 9)},
                        {"Compare", 8 * (1 + 26) + 63 * (1 + 26 + 1) + (1 + 26 + 1 + 26)},
-                       {"PrgShortAddr", 8 + 64},
+                       {"PrgShortAddr 255", 8},
+                       {"PrgShortAddr", 64},
                        {"Withdraw", 8 + 64},
                        {"QMissingShortAddr", 7},
                        {"RecallMinLevel", 1}}),
@@ -903,7 +914,7 @@ std::vector<Scenario> Scenarios()
          {{"COff", 1 + 2 + 1},
           {"CQBallast", 1 + 64 + 2 + 2},
           {"CTerminate", 2 + 1},
-          {"CInitialise", 2},
+          {"CInitialise 255", 2},
           {"CRandomise", 2},
           {"CSetSearchAddr_H", (1 + 9 + 1 + 9 + 1) + 1},
           {"CSetSearchAddr_M", (1 + 9 + 9) + 1},
@@ -912,8 +923,8 @@ std::vector<Scenario> Scenarios()
           {"CPrgShortAddr", 2},
           {"CRecallMaxLevel", 2},
           {"CWithdraw", 2},
-          {"CSetDTR", 1 + 10},
-          {"CSetDTR1", 1 + 10},
+          {"CSetDTR 15", 1 + 10},
+          {"CSetDTR1 0", 1 + 10},
           {"CReadMemLoc", 1 + 10}},
          // Two passes of 333; per sensor 333 after programming, 33, 100; ten retries of 333.
          2 * 333 + 2 * (333 + 33 + 100) + 10 * 333,
@@ -933,7 +944,8 @@ std::vector<Scenario> Scenarios()
          {{"COff", 1 + 1 + 1 + 3 + 2},
           {"CQBallast", (1 + 64 + 2) + (64 + 3)},
           {"CTerminate", 2 + 64 + 1},
-          {"CInitialise", 2 + 2},
+          {"CInitialise 255", 2},
+          {"CInitialise", 2},
           {"CRandomise", 2 + 2},
           {"CSetSearchAddr_H", (1 + 9 + 1) + 1 + (1 + 9 + 1 + 9 + 1) + (1 + 9 + 1)},
           {"CSetSearchAddr_M", (1 + 9) + 1 + (1 + 9 + 9) + (1 + 9)},
@@ -942,8 +954,8 @@ std::vector<Scenario> Scenarios()
           {"CPrgShortAddr", 1 + 3},
           {"CRecallMaxLevel", 1},
           {"CWithdraw", 1 + 3},
-          {"CSetDTR", 4},
-          {"CSetDTR1", 4},
+          {"CSetDTR 15", 4},
+          {"CSetDTR1 0", 4},
           {"CReadMemLoc", 4}},
          (333 + 333 + 33 + 100) + 333 + (333 + 2 * (333 + 33 + 100)) + (333 + 333 + 33 + 100),
          // Read on address 0 while both are on it, the type collides.
@@ -964,7 +976,8 @@ std::vector<Scenario> Scenarios()
          {{"COff", 1 + 1 + 1},
           {"CQBallast", 1 + 64 + 64 + 1},
           {"CTerminate", 2 + 64 + 1},
-          {"CInitialise", 2 + 1},
+          {"CInitialise 255", 2},
+          {"CInitialise", 1},
           {"CRandomise", 2 + 1},
           {"CSetSearchAddr_H", 1 + 1 + (1 + 9 + 1)},
           {"CSetSearchAddr_M", 1 + 1 + (1 + 9)},
@@ -972,8 +985,8 @@ std::vector<Scenario> Scenarios()
           {"CCompare", 1 + 1 + (1 + 26 + 1)},
           {"CPrgShortAddr", 1},
           {"CWithdraw", 1},
-          {"CSetDTR", 1},
-          {"CSetDTR1", 1},
+          {"CSetDTR 15", 1},
+          {"CSetDTR1 0", 1},
           {"CReadMemLoc", 1}},
          2 * 333 + (333 + 333 + 100),
          {{kTypeLine + "2.0 / 1.0 auf addr 3gefunden", 1}},
@@ -994,16 +1007,18 @@ std::vector<Scenario> Scenarios()
          {{"COff", 2 + 64 * 2},
           {"CQBallast", 1 + 64 + 64 * 2},
           {"CTerminate", 2 + 64 + 1},
-          {"CInitialise", 2 + 64},
+          {"CInitialise 255", 2},
+          {"CInitialise", 64},
           {"CRandomise", 2 + 64},
           {"CSetSearchAddr_H", 2 * (1 + 9) + 63 * (1 + 9 + 1) + (1 + 9 + 1 + 9)},
           {"CSetSearchAddr_M", 2 * (1 + 9) + 63 * (1 + 9) + (1 + 9 + 9)},
           {"CSetSearchAddr_L", 2 * (1 + 9) + 63 * (1 + 9) + (1 + 9 + 9)},
           {"CCompare", 2 * (1 + 26) + 63 * (1 + 26 + 1) + (1 + 26 + 1 + 26)},
-          {"CPrgShortAddr", 2 + 64},
+          {"CPrgShortAddr 255", 2},
+          {"CPrgShortAddr", 64},
           {"CWithdraw", 2 + 64},
-          {"CSetDTR", 2 * 64},
-          {"CSetDTR1", 2 * 64},
+          {"CSetDTR 15", 2 * 64},
+          {"CSetDTR1 0", 2 * 64},
           {"CReadMemLoc", 2 * 64}},
          // Per pass 333 and 333 after deleting the address; per address 333, 333 after
          // programming, 33 and 100.
@@ -1032,7 +1047,7 @@ std::vector<Scenario> Scenarios()
              h.bus.AddSensor(2, 0xFFFFFF, 4);
              h.bus.AddSensor(9, 0xFFFFFF, 6).memoryBanks[0].resize(10);
          },
-         {{"CQBallast", 64}, {"CSetDTR", 11}, {"CSetDTR1", 11}, {"CReadMemLoc", 11}, {"CTerminate", 1}},
+         {{"CQBallast", 64}, {"CSetDTR 15", 11}, {"CSetDTR1 0", 11}, {"CReadMemLoc", 11}, {"CTerminate", 1}},
          10 * 333,
          {{kTypeLine + "4.0 / 1.0 auf addr 2gefunden", 1}, {kRetryLine + "9", 10}},
          ScanProgress(),
@@ -1041,11 +1056,25 @@ std::vector<Scenario> Scenarios()
     };
 }
 
+// Commands by catalogue name, and with their value where the scripts send a fixed one: a level, a
+// DTR load, and the 255 that deletes a short address or picks the units without one. A wrong
+// value there changes what the units do but rarely where they end up. Values that carry a short
+// address or a search address are pinned by the addresses the units end with.
 Counts CommandsByName(const ScriptHarness& h)
 {
+    static const std::set<std::string> fixed{"DAPC", "SetDTR", "CSetDTR", "CSetDTR1"};
+    static const std::set<std::string> addressOr255{"PrgShortAddr", "CPrgShortAddr", "Initialise",
+                                                    "CInitialise"};
     Counts counts;
-    for (const std::string& c : h.Commands())
-        ++counts[c.substr(0, c.find(' '))];
+    for (const sim::Payload& p : h.controller.commands) {
+        const auto c = sim::DecodeDaliCommand(h.catalogue.get(), p);
+        if (!c) {
+            ++counts["?"];
+            continue;
+        }
+        const bool withValue = fixed.count(c->name) || (addressOr255.count(c->name) && c->data == 255);
+        ++counts[withValue ? c->name + " " + std::to_string(c->data) : c->name];
+    }
     return counts;
 }
 
