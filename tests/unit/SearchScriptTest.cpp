@@ -210,6 +210,28 @@ TEST(SearchNewDevices, ADeviceThatKeepsNoAddressInTheDuplicateSearchIsWithdrawn)
                                "adress (DoppFirst0)"});
 }
 
+// In the duplicate search too: the second unit on 1 never takes 0, and the second unit on 2,
+// finding every other address taken, is given 0 after all.
+TEST(SearchNewDevices, TheDuplicateSearchGivesOutAnAddressNobodyAnsweredOnAsALastResort)
+{
+    ScriptHarness h;
+    for (int a = 1; a < 64; ++a)
+        h.bus.AddGear(uint8_t(a)).nextRandom = {0x100000};
+    sim::DaliUnit& stubborn = h.bus.AddGear(1);
+    stubborn.nextRandom = {0x200000};
+    stubborn.ignoresProgramShortAddress = true;
+    sim::DaliUnit& second = h.bus.AddGear(2);
+    second.nextRandom = {0x200000};
+    h.RunResource(1001);
+    EXPECT_EQ(stubborn.shortAddress, 1);
+    EXPECT_EQ(second.shortAddress, 0);
+    EXPECT_EQ(h.bus.GearAt(2).size(), 1u);
+    EXPECT_EQ(h.LogLinesWith("Device is not responding on new adress (DoppFirst0)"), 1);
+    EXPECT_EQ(h.LogLinesWith("Too many devices"), 0);
+    EXPECT_EQ(h.boxes, Strings{"Search finished with 1 warning(s). First: Device is not responding on new "
+                               "adress (DoppFirst0)"});
+}
+
 TEST(SearchNewDevices, ADeviceLostRightAfterProgrammingEndsThePassAndKeepsItsAddress)
 {
     ScriptHarness h;
