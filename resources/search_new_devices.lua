@@ -33,18 +33,58 @@ function GetAnzahlDaliGeraete()
   return summe
 end
 
--- An address given out in this run is never given again: a device that took
--- it and then fell silent still holds it, though the presence scan of the
--- next pass finds the address free.
+-- An address on which a device answered after programming is never given
+-- again in this run: a device that answered and then fell silent still holds
+-- it, though the presence scan of the next pass finds the address free.
 function IstAdresseVergeben(adresse)
   return daliAdressenTabelle[adresse + 1] == adresse
 end
 
--- The lowest address the table shows as free; the bus is not asked.
+-- An address on which nobody answered after programming: most likely the
+-- device missed the command, so the address is given out again, but only
+-- once no address that was never tried is left.
+function IstAdresseStumm(adresse)
+  return stummeAdressenTabelle[adresse + 1] == true
+end
+
+-- Free by the tables, and tried without answer (stumm true) or never tried.
+function IstAdresseFrei(adresse, stumm)
+  return IstDaliGeraetVorhanden(adresse) == 0 and not IstAdresseVergeben(adresse)
+    and IstAdresseStumm(adresse) == stumm
+end
+
+function MerkeAntwort(adresse, geantwortet)
+  if geantwortet then
+    daliAdressenTabelle[adresse + 1] = adresse
+    stummeAdressenTabelle[adresse + 1] = nil
+    vorhandeneGeraeteTabelle[adresse + 1] = 1
+  else
+    stummeAdressenTabelle[adresse + 1] = true
+  end
+end
+
+-- The lowest address the tables show as free; the bus is not asked.
 function GetFreieDaliAdresse()
-  for adresse = 0, ANZAHL_KURZADRESSEN - 1 do
-    if IstDaliGeraetVorhanden(adresse) == 0 and not IstAdresseVergeben(adresse) then
-      return adresse
+  for _, stumm in ipairs({false, true}) do
+    for adresse = 0, ANZAHL_KURZADRESSEN - 1 do
+      if IstAdresseFrei(adresse, stumm) then
+        return adresse
+      end
+    end
+  end
+  return -1
+end
+
+-- The lowest address the tables show as free and on which no device answers.
+function SucheFreieAdresseAmBus()
+  for _, stumm in ipairs({false, true}) do
+    for adresse = 0, ANZAHL_KURZADRESSEN - 1 do
+      if IstAdresseFrei(adresse, stumm) then
+        local status = SendDali("QControlGear", 0, "s", adresse, masterNr, 4)
+        if status == 3 then
+          return adresse
+        end
+      end
     end
   end
   return -1
@@ -130,21 +170,11 @@ function PogramiereGeraetAufNaechsteFreieAdresse()
   gefunden = gefunden + 1
   Progress(math.floor(gefunden * 100 / 64))
   if not doppelteSucheStart then
-    freieAdresse = -1
-    for adresse = 0, ANZAHL_KURZADRESSEN - 1 do
-      if not IstAdresseVergeben(adresse) and vorhandeneGeraeteTabelle[adresse + 1] == 0 then
-        local status = SendDali("QControlGear", 0, "s", adresse, masterNr, 4)
-        if status == 3 then
-          freieAdresse = adresse
-          daliAdressenTabelle[adresse + 1] = adresse
-          vorhandeneGeraeteTabelle[adresse + 1] = 1
-          break
-        end
-      end
-    end
+    freieAdresse = SucheFreieAdresseAmBus()
     if freieAdresse >= 0 then
       SendDali("PrgShortAddr", 2 * freieAdresse + 1, "b", 0, masterNr, 1)
       local status = SendDali("QControlGear", 0, "s", freieAdresse, masterNr, 4)
+      MerkeAntwort(freieAdresse, status ~= 3)
       if status ~= 3 then
         -- Several devices answer: two of them shared the random address and
         -- took this short address together; the duplicate search parts them.
@@ -186,6 +216,7 @@ function PogramiereGeraetAufNaechsteFreieAdresse()
       end
       SendDali("PrgShortAddr", 2 * freieAdresse + 1, "b", 0, masterNr, 1)
       local status = SendDali("QControlGear", 0, "s", freieAdresse, masterNr, 4)
+      MerkeAntwort(freieAdresse, status ~= 3)
       if status ~= 3 then
         AddLogg(200, "Device responding, OK")
         ZeigeUndProgrammiereGefundenesGeraet(freieAdresse)
@@ -193,8 +224,6 @@ function PogramiereGeraetAufNaechsteFreieAdresse()
         AddLogg(400, "Device is not responding on new adress (DoppFirst" .. freieAdresse .. ")")
         SendDali("Withdraw", 0, "b", 0, masterNr, 1)
       end
-      daliAdressenTabelle[freieAdresse + 1] = freieAdresse
-      vorhandeneGeraeteTabelle[freieAdresse + 1] = 1
     end
   end
   return true
@@ -320,6 +349,7 @@ Progress(0)
 ANZAHL_KURZADRESSEN = 64
 geraeteAufSelberAdresse = 0
 daliAdressenTabelle = {}
+stummeAdressenTabelle = {}
 vorhandeneGeraeteTabelle = {}
 doppelteAdresseGesehen = false
 

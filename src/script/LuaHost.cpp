@@ -296,8 +296,10 @@ lua_State* LuaHost::Open()
     Close();
     noAnswer_ = false;
     alreadyReported_ = false;
-    problems_ = 0;
-    lastProblem_.clear();
+    errors_ = 0;
+    warnings_ = 0;
+    firstError_.clear();
+    firstWarning_.clear();
     stats_ = RunStats{};
     pendingError_[0] = '\0';
     state_ = luaL_newstate();
@@ -348,9 +350,11 @@ void LuaHost::ReportLuaError(int status)
 
 void LuaHost::NoteLogLine(int level, const std::string& text)
 {
-    if (level < ProblemLevel) return;
-    ++problems_;
-    lastProblem_ = text;
+    if (level >= ErrorLevel) {
+        if (errors_++ == 0) firstError_ = text;
+    } else if (level >= WarningLevel) {
+        if (warnings_++ == 0) firstWarning_ = text;
+    }
 }
 
 void LuaHost::ReportRunEnd(int status)
@@ -361,13 +365,19 @@ void LuaHost::ReportRunEnd(int status)
     }
     // The scripts report only through log lines in the traffic list, which
     // the user may never look at.
-    if (problems_ == 0 || services_.Terminating()) return;
-    services_.ShowMessage(ProblemSummaryText(problems_, lastProblem_));
+    if ((errors_ == 0 && warnings_ == 0) || services_.Terminating()) return;
+    // The first error is usually the cause and what follows it its
+    // consequences; a warning is named only when nothing worse happened.
+    services_.ShowMessage(SearchSummaryText(errors_, warnings_, errors_ > 0 ? firstError_ : firstWarning_));
 }
 
-std::string ProblemSummaryText(int count, const std::string& last)
+std::string SearchSummaryText(int errors, int warnings, const std::string& first)
 {
-    return "Search finished with " + std::to_string(count) + " problem(s). Last: " + last;
+    std::string counts;
+    if (errors > 0) counts = std::to_string(errors) + " error(s)";
+    if (errors > 0 && warnings > 0) counts += " and ";
+    if (warnings > 0) counts += std::to_string(warnings) + " warning(s)";
+    return "Search finished with " + counts + ". First: " + first;
 }
 
 void LuaHost::Close()

@@ -32,11 +32,14 @@ inline constexpr const char* BreakText = "Break by user";
 // Ends a run whose cause the user has been shown already; never shown itself.
 inline constexpr const char* AlreadyReportedText = "The command could not be sent";
 
-// Log lines from this level on report a problem; the run ends with a summary of them.
-inline constexpr int ProblemLevel = 400;
+// Log lines from WarningLevel on report a warning, from ErrorLevel on an error;
+// a run that logged any ends with a summary of them.
+inline constexpr int WarningLevel = 400;
+inline constexpr int ErrorLevel = 500;
 
-// "Search finished with <count> problem(s). Last: <last>"
-std::string ProblemSummaryText(int count, const std::string& last);
+// "Search finished with <errors> error(s) and <warnings> warning(s). First:
+// <first>", a count of 0 left out with its words.
+std::string SearchSummaryText(int errors, int warnings, const std::string& first);
 
 enum class ItemList { Devices, Sensors };
 
@@ -110,8 +113,8 @@ class LuaHost {
     // pops it. The no-answer error is not shown while the program terminates,
     // nor an error whose cause has been shown already.
     void ReportLuaError(int status);
-    // The end of a run: its error, or else the summary of the problems it
-    // logged, if any.
+    // The end of a run: its error, or else the summary of the warnings and
+    // errors it logged, if any.
     void ReportRunEnd(int status);
     void Close();
 
@@ -119,10 +122,8 @@ class LuaHost {
     ScriptServices& Services() { return services_; }
     // The run ended because a query went unanswered.
     bool EndedWithoutAnswer() const { return noAnswer_; }
-    // Counts a log line of ProblemLevel or above for the run's summary.
+    // Counts a warning or error log line for the run's summary.
     void NoteLogLine(int level, const std::string& text);
-    // Log lines of ProblemLevel and above in this run.
-    int Problems() const { return problems_; }
     const RunStats& Stats() const { return stats_; }
     RunStats& Stats() { return stats_; }
 
@@ -135,8 +136,10 @@ class LuaHost {
     lua_State* state_ = nullptr;
     bool noAnswer_ = false;
     bool alreadyReported_ = false;
-    int problems_ = 0;
-    std::string lastProblem_;
+    int errors_ = 0;
+    int warnings_ = 0;
+    std::string firstError_;
+    std::string firstWarning_;
     RunStats stats_;
     // The text of an error raised at a host function's boundary; kept here so
     // the raising frame holds no C++ object.

@@ -298,11 +298,12 @@ TEST_F(Scripts, AQueryTheCommandLayerRefusesEndsTheRunWithItsOwnBox)
     ExpectIdle();
 }
 
-TEST_F(Scripts, ARunThatLoggedProblemsEndsWithOneBoxNamingTheLast)
+TEST_F(Scripts, ARunThatLoggedProblemsEndsWithOneBoxNamingTheFirstError)
 {
-    scripts.AddText(1003, "AddLogg(400, 'first problem')\r\n"
+    scripts.AddText(1003, "AddLogg(400, 'a warning')\r\n"
                           "AddLogg(300, 'a note')\r\n"
-                          "AddLogg(500, 'second problem')\r\n"
+                          "AddLogg(500, 'the cause')\r\n"
+                          "AddLogg(500, 'a consequence')\r\n"
                           "AddLogg(200, 'all well')\r\n");
     // A break or an unanswered query shows its own box only.
     scripts.AddText(1004, "AddLogg(500, 'a problem')\r\n"
@@ -310,14 +311,14 @@ TEST_F(Scripts, ARunThatLoggedProblemsEndsWithOneBoxNamingTheLast)
     scripts.Install();
     main->SpeedButton1->click();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "Search finished with 2 problem(s). Last: second problem");
+    EXPECT_EQ(dialogs.boxes[0].text, "Search finished with 2 error(s) and 1 warning(s). First: the cause");
     EXPECT_EQ(dialogs.boxes[0].caption, platform::Application::Instance().Title());
-    EXPECT_TRUE(Lines(debug->ListBoxEnOceanCommunication).contains("second problem"));
+    EXPECT_TRUE(Lines(debug->ListBoxEnOceanCommunication).contains("the cause"));
     ExpectIdle();
 
     installation.With([](sim::Model& model) { model.faults.dropAnswers = -1; });
     main->SpeedButton6->click();
-    EXPECT_EQ(Boxes(), (Strings{"Search finished with 2 problem(s). Last: second problem",
+    EXPECT_EQ(Boxes(), (Strings{"Search finished with 2 error(s) and 1 warning(s). First: the cause",
                                 "No answer from the DALI controller"}));
     ExpectIdle();
 }

@@ -259,7 +259,8 @@ bool DaliUnit::InResetState() const
 
 void DaliBus::ResetGear()
 {
-    for (DaliUnit& u : gear) Reset(u);
+    for (DaliUnit& u : gear)
+        Reset(u);
 }
 
 DaliUnit& DaliBus::AddGear(uint8_t shortAddress, uint32_t randomAddress)
@@ -374,8 +375,13 @@ BackwardFrame DaliBus::Act(std::deque<DaliUnit>& units, uint8_t a, uint8_t op)
                 }
                 break;
             case 0xB7:
-                if (u.initialising && u.randomAddress == u.searchAddress && !u.ignoresProgramShortAddress)
-                    if (auto s = ShortAddressFromData(op)) u.shortAddress = *s;
+                if (!u.initialising || u.randomAddress != u.searchAddress || u.ignoresProgramShortAddress)
+                    break;
+                if (u.programShortAddressesToMiss > 0) {
+                    --u.programShortAddressesToMiss;
+                    break;
+                }
+                if (auto s = ShortAddressFromData(op)) u.shortAddress = *s;
                 break;
             case 0xB9:
                 answer = YesIf(u.initialising && (op & 0x81) == 0x01 && u.shortAddress == ((op >> 1) & 0x3F));

@@ -22,8 +22,10 @@ struct DaliUnit {
     // An unplugged unit neither hears nor answers.
     bool connected = true;
     // Faults of one unit: it never takes an address from PROGRAM SHORT
-    // ADDRESS; it answers COMPARE but no query.
+    // ADDRESS, or misses the first so many meant for it; it answers COMPARE
+    // but no query.
     bool ignoresProgramShortAddress = false;
+    int programShortAddressesToMiss = 0;
     bool answersOnlyCompare = false;
 
     uint8_t shortAddress = kNoShortAddress;

@@ -169,4 +169,36 @@ TEST(ScriptHost, AnUnansweredQueryEndsTheScript)
     }
 }
 
+// A run that logged warnings (400 to 499) or errors (500 on) ends with one box that counts each and
+// names the first error, or the first warning when there is none.
+TEST(ScriptHost, ARunEndsWithTheCountOfItsWarningsAndErrorsAndTheFirstCause)
+{
+    struct Case {
+        const char* text;
+        Strings boxes;
+    };
+    const Case cases[] = {
+        {"AddLogg(100, 'a') AddLogg(200, 'b') AddLogg(399, 'c')", {}},
+        {"AddLogg(400, 'retry') AddLogg(100, 'read') AddLogg(499, 'again')",
+         {"Search finished with 2 warning(s). First: retry"}},
+        {"AddLogg(500, 'too many') AddLogg(500, 'search error')",
+         {"Search finished with 2 error(s). First: too many"}},
+        {"AddLogg(400, 'silent') AddLogg(500, 'cause') AddLogg(400, 'later') AddLogg(700, 'consequence')",
+         {"Search finished with 2 error(s) and 2 warning(s). First: cause"}},
+        // An error ends the run with its own box alone.
+        {"AddLogg(500, 'too many') error('broken', 0)", {"broken"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScriptHarness h;
+        h.RunText(c.text);
+        EXPECT_EQ(h.boxes, c.boxes);
+    }
+    // Nothing to tell while the program is ending.
+    ScriptHarness h;
+    h.terminating = true;
+    h.RunText("AddLogg(500, 'too many')");
+    EXPECT_TRUE(h.boxes.empty());
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "ScriptHarness.h"
 
 #include "sim/DaliBus.h"
+#include "sim/DaliDecode.h"
 
 #include <gtest/gtest.h>
 
@@ -124,11 +125,10 @@ TEST(SearchNewDevices, SixtySixDevicesFillEveryAddressOnce)
     for (int a = 0; a < 64; ++a)
         EXPECT_EQ(h.Present("Device", a), "1") << a;
     EXPECT_EQ(h.devices.size(), 64u);
-    // Each pass ends on the same two lines for the devices left over.
-    const int problems = h.LogLinesWith("Too many devices on DALI bus (P1)") +
-                         h.LogLinesWith("Luminaire Search Error, no free adress or other error");
-    EXPECT_EQ(h.boxes, Strings{script::ProblemSummaryText(
-                           problems, "Luminaire Search Error, no free adress or other error")});
+    // Each pass ends on the same two lines for the devices left over; the box names the cause.
+    const int errors = h.LogLinesWith("Too many devices on DALI bus (P1)") +
+                       h.LogLinesWith("Luminaire Search Error, no free adress or other error");
+    EXPECT_EQ(h.boxes, Strings{script::SearchSummaryText(errors, 0, "Too many devices on DALI bus (P1)")});
     EXPECT_TRUE(h.badCalls.empty());
 }
 
@@ -188,7 +188,7 @@ TEST(SearchNewDevices, ADeviceAtRandomAddressFFFFFFWaitsForTheNextPass)
     EXPECT_TRUE(h.badCalls.empty());
     EXPECT_EQ(
         h.boxes,
-        Strings{"Search finished with 1 problem(s). Last: Luminaire Search Error, random address FFFFFF"});
+        Strings{"Search finished with 1 error(s). First: Luminaire Search Error, random address FFFFFF"});
 }
 
 TEST(SearchNewDevices, ADeviceThatKeepsNoAddressInTheDuplicateSearchIsWithdrawn)
@@ -206,7 +206,29 @@ TEST(SearchNewDevices, ADeviceThatKeepsNoAddressInTheDuplicateSearchIsWithdrawn)
     EXPECT_EQ(h.LogLinesWith("Too many devices"), 0);
     // It took no address but 0 in the table, not all of them.
     EXPECT_EQ(h.devices, (Strings{"3"}));
-    EXPECT_EQ(h.boxes, Strings{"Search finished with 1 problem(s). Last: Device is not responding on new "
+    EXPECT_EQ(h.boxes, Strings{"Search finished with 1 warning(s). First: Device is not responding on new "
+                               "adress (DoppFirst0)"});
+}
+
+// In the duplicate search too: the second unit on 1 never takes 0, and the second unit on 2,
+// finding every other address taken, is given 0 after all.
+TEST(SearchNewDevices, TheDuplicateSearchGivesOutAnAddressNobodyAnsweredOnAsALastResort)
+{
+    ScriptHarness h;
+    for (int a = 1; a < 64; ++a)
+        h.bus.AddGear(uint8_t(a)).nextRandom = {0x100000};
+    sim::DaliUnit& stubborn = h.bus.AddGear(1);
+    stubborn.nextRandom = {0x200000};
+    stubborn.ignoresProgramShortAddress = true;
+    sim::DaliUnit& second = h.bus.AddGear(2);
+    second.nextRandom = {0x200000};
+    h.RunResource(1001);
+    EXPECT_EQ(stubborn.shortAddress, 1);
+    EXPECT_EQ(second.shortAddress, 0);
+    EXPECT_EQ(h.bus.GearAt(2).size(), 1u);
+    EXPECT_EQ(h.LogLinesWith("Device is not responding on new adress (DoppFirst0)"), 1);
+    EXPECT_EQ(h.LogLinesWith("Too many devices"), 0);
+    EXPECT_EQ(h.boxes, Strings{"Search finished with 1 warning(s). First: Device is not responding on new "
                                "adress (DoppFirst0)"});
 }
 
@@ -230,8 +252,71 @@ TEST(SearchNewDevices, ADeviceLostRightAfterProgrammingEndsThePassAndKeepsItsAdd
     // The next pass finds address 2 silent but gives it to nobody else: the lost unit holds it.
     EXPECT_EQ(connected, (std::set<int>{0, 1, 3, 4}));
     EXPECT_EQ(h.boxes,
-              Strings{"Search finished with 2 problem(s). Last: Luminaire Search Error, no free adress "
-                      "or other error"});
+              Strings{"Search finished with 1 error(s) and 1 warning(s). First: Luminaire Search Error, "
+                      "no free adress or other error"});
+}
+
+// The unit found 51st misses its first programming and so leaves address 50 unanswered; the next
+// pass gives out 51 to 63 first and 50 only to the last unit, which then takes it.
+TEST(SearchNewDevices, AnAddressNobodyAnsweredOnIsGivenOutWhenNoUntriedOneIsLeft)
+{
+    ScriptHarness h;
+    for (uint32_t i = 0; i < 64; ++i)
+        h.bus.AddGear().nextRandom = {0x040000 + i * 0x20000, 0x040000 + (63 - i) * 0x20000};
+    sim::DaliUnit& late = h.bus.gear[50];
+    late.programShortAddressesToMiss = 1;
+    h.RunResource(1001);
+    std::map<int, int> expected;
+    for (int a = 0; a < 64; ++a)
+        expected[a] = 1;
+    EXPECT_EQ(Addresses(h.bus.gear), expected);
+    EXPECT_EQ(late.shortAddress, 50);
+    EXPECT_EQ(h.bus.gear[63].shortAddress, 51);
+    EXPECT_EQ(h.LogLinesWith("Device is not responding on new adress (Norm50)"), 1);
+    EXPECT_EQ(h.LogLinesWith("Too many devices"), 0);
+    EXPECT_EQ(h.LogLinesWith("There is a device without an adresses"), 1);
+    EXPECT_EQ(h.devices.size(), 64u);
+    EXPECT_EQ(h.boxes, Strings{"Search finished with 1 error(s) and 1 warning(s). First: Luminaire Search "
+                               "Error, no free adress or other error"});
+    EXPECT_TRUE(h.badCalls.empty()) << h.badCalls.front();
+}
+
+// A unit that never takes an address tries 61, 62 and 63 in three passes; the new unit found first
+// in the fourth pass gets 61. Address 0 is held either by a unit there from the start or by one
+// that took it in this run, answered, and was then lost: it is not given out again.
+TEST(SearchNewDevices, AUnitThatNeverTakesAnAddressLeavesTheOthersOneToTake)
+{
+    for (const bool lostOnZero : {false, true}) {
+        SCOPED_TRACE(lostOnZero ? "a unit lost on 0" : "a unit on 0 from the start");
+        ScriptHarness h;
+        sim::DaliUnit& zero = h.bus.AddGear(lostOnZero ? kNone : 0);
+        zero.nextRandom = {0x080000};
+        for (int a = 1; a <= 60; ++a)
+            h.bus.AddGear(uint8_t(a));
+        sim::DaliUnit& stubborn = h.bus.AddGear();
+        stubborn.ignoresProgramShortAddress = true;
+        stubborn.nextRandom = {0x100000, 0x100000, 0x100000, 0x300000};
+        sim::DaliUnit& fresh = h.bus.AddGear();
+        fresh.nextRandom = {0x200000, 0x200000, 0x200000, 0x100000};
+        if (lostOnZero) {
+            // Gone once it has answered on 0 and been reset there.
+            h.bus.onFrame = [&zero](const sim::BusFrame& f, const sim::BackwardFrame&) {
+                if (f.bits == 16 && f.value == 0x0120 && f.executed) zero.connected = false;
+            };
+        }
+        h.RunResource(1001);
+        EXPECT_EQ(zero.shortAddress, 0);
+        EXPECT_EQ(fresh.shortAddress, 61);
+        EXPECT_EQ(stubborn.shortAddress, kNone);
+        for (int a = 61; a <= 63; ++a)
+            EXPECT_EQ(
+                h.LogLinesWith("Device is not responding on new adress (Norm" + std::to_string(a) + ")"),
+                a == 62 ? 6 : 1)
+                << a;
+        EXPECT_EQ(h.LogLinesWith("Too many devices"), 0);
+        EXPECT_EQ(h.Present("Device", 61), "1");
+        EXPECT_TRUE(h.badCalls.empty()) << h.badCalls.front();
+    }
 }
 
 TEST(SearchNewDevices, ADeviceThatAnswersNoQueryIsReportedOnce)
@@ -249,8 +334,8 @@ TEST(SearchNewDevices, ADeviceThatAnswersNoQueryIsReportedOnce)
     EXPECT_EQ(h.bus.gear[0].shortAddress, 1);
     EXPECT_EQ(h.devices, Strings{"1"});
     EXPECT_EQ(h.boxes,
-              Strings{"Search finished with 2 problem(s). Last: Luminaire Search Error, no free adress "
-                      "or other error"});
+              Strings{"Search finished with 1 error(s) and 1 warning(s). First: Luminaire Search Error, "
+                      "no free adress or other error"});
 }
 
 TEST(SearchNewDevices, ASilentControllerEndsTheRunAtTheFirstQuery)
@@ -354,7 +439,7 @@ TEST(SearchExistingSensors, RecordsSensorsWithTheirTypesAndRetriesAnUnreadableTy
     EXPECT_EQ(h.sleepMs, 10 * 333);
     EXPECT_EQ(h.Commands().back(), "CTerminate");
     EXPECT_EQ(h.boxes,
-              Strings{"Search finished with 10 problem(s). Last:  Sensor Typ Readout retry  0.0 / 3.0 "
+              Strings{"Search finished with 10 warning(s). First:  Sensor Typ Readout retry  0.0 / 3.0 "
                       "auf addr 9"});
     EXPECT_TRUE(h.badCalls.empty());
 }
@@ -384,7 +469,7 @@ struct Scenario {
     const char* name;
     int script;
     std::function<void(ScriptHarness&)> bus;
-    Counts commands; // by catalogue name
+    Counts commands; // as CommandsByName counts them
     int sleepMs;     // all of Sleep's slices
     Counts log;      // "<level> <text>"; the digits of search-step lines as "#"
     std::vector<int> progress;
@@ -395,7 +480,10 @@ struct Scenario {
 // The two rounds of default settings of the new-device search, with the other commands.
 Counts WithDefaults(Counts counts)
 {
-    for (const auto& [name, n] : Counts{{"SetDTR", 10},
+    for (const auto& [name, n] : Counts{{"SetDTR 1", 4},
+                                        {"SetDTR 6", 2},
+                                        {"SetDTR 0", 2},
+                                        {"SetDTR 254", 2},
                                         {"StDTRFadeTime", 2},
                                         {"StDTRFadeRate", 2},
                                         {"SetOperatingMode", 2},
@@ -510,9 +598,9 @@ std::vector<Scenario> Scenarios()
          WithDefaults({{"QControlGear", 1 + 64 + 2 + 2},
                        {"Off", 1 + 2},
                        {"Reset", 1 + 2},
-                       {"DAPC", 1},
+                       {"DAPC 170", 1},
                        {"Terminate", 2},
-                       {"Initialise", 1},
+                       {"Initialise 255", 1},
                        {"Randomise", 1},
                        {"SetSearchAddr_H", 1 + 9 + 1 + 9 + 1},
                        {"SetSearchAddr_M", 1 + 9 + 9},
@@ -550,9 +638,11 @@ std::vector<Scenario> Scenarios()
          WithDefaults({{"QControlGear", (1 + 64 + 1 + 1) + (64 + 3)},
                        {"Off", 1 + 1 + 3},
                        {"Reset", 1 + 1},
-                       {"DAPC", 2 + 2}, // 170 twice, 126 at 0 and 1
+                       {"DAPC 170", 2},
+                       {"DAPC 126", 2}, // at 0 and 1
                        {"Terminate", 1 + 1 + 2 + 1},
-                       {"Initialise", 1 + 2},
+                       {"Initialise 255", 1},
+                       {"Initialise", 2},
                        {"Randomise", 1 + 2},
                        {"SetSearchAddr_H", (1 + 9 + 1) + (1 + 9 + 1 + 9 + 1) + (1 + 9 + 1)},
                        {"SetSearchAddr_M", (1 + 9) + (1 + 9 + 9) + (1 + 9)},
@@ -590,9 +680,9 @@ std::vector<Scenario> Scenarios()
          WithDefaults({{"QControlGear", 1 + 64 + 2 + 64 + 2},
                        {"Off", 1 + 1 + 1},
                        {"Reset", 1 + 1},
-                       {"DAPC", 1},
+                       {"DAPC 170", 1},
                        {"Terminate", 3},
-                       {"Initialise", 2},
+                       {"Initialise 255", 2},
                        {"Randomise", 2},
                        {"SetSearchAddr_H", (1 + 9) + (1 + 9 + 1)},
                        {"SetSearchAddr_M", (1 + 9) + (1 + 9)},
@@ -618,7 +708,7 @@ std::vector<Scenario> Scenarios()
           {kAllHave, 1}},
          {0, 1, 3},
          {0, 1},
-         {"Search finished with 2 problem(s). Last: " + kNoFree}},
+         {"Search finished with 1 error(s) and 1 warning(s). First: " + kNoFree}},
 
         // Found in the first search and in all seven passes; each time it is given the next
         // address, takes none, and the pass ends.
@@ -632,9 +722,9 @@ std::vector<Scenario> Scenarios()
          WithDefaults({{"QControlGear", (1 + 64 + 2) + 7 * (64 + 2)},
                        {"Off", 1 + 7},
                        {"Reset", 1},
-                       {"DAPC", 1},
+                       {"DAPC 170", 1},
                        {"Terminate", 1 + 7 + 1},
-                       {"Initialise", 8},
+                       {"Initialise 255", 8},
                        {"Randomise", 8},
                        {"SetSearchAddr_H", 8 * (1 + 9)},
                        {"SetSearchAddr_M", 8 * (1 + 9)},
@@ -658,7 +748,7 @@ std::vector<Scenario> Scenarios()
           {kOneWithout, 7}},
          {0, 1, 3, 4, 6, 7, 9, 10, 12},
          {kNone},
-         {"Search finished with 16 problem(s). Last: " + kNoFree}},
+         {"Search finished with 8 error(s) and 8 warning(s). First: " + kNoFree}},
 
         // Existing devices: one alone on 2 that goes mute when the duplicate search programs it,
         // two sharing 5 (R18 keeps it, R21 moves to the lowest free address, 0).
@@ -673,9 +763,11 @@ std::vector<Scenario> Scenarios()
          WithDefaults({{"QControlGear", 1 + 64 + 64 + 3},
                        {"RecallMaxLevel", 2},
                        {"Off", 1 + 2},
-                       {"DAPC", 2 + 2},
+                       {"DAPC 170", 2},
+                       {"DAPC 126", 2},
                        {"Terminate", 1 + 1 + 2 + 1},
-                       {"Initialise", 1 + 2},
+                       {"Initialise 255", 1},
+                       {"Initialise", 2},
                        {"Randomise", 1 + 2},
                        {"SetSearchAddr_H", 1 + (1 + 9 + 1) + (1 + 9 + 1 + 9 + 1)},
                        {"SetSearchAddr_M", 1 + (1 + 9) + (1 + 9 + 9)},
@@ -696,7 +788,7 @@ std::vector<Scenario> Scenarios()
           {kDoppel, 64}},
          {0, 1, 3, 4},
          {2, 5, 0},
-         {"Search finished with 1 problem(s). Last: Device is not responding on new adress (DoppDopp2)"}},
+         {"Search finished with 1 warning(s). First: Device is not responding on new adress (DoppDopp2)"}},
 
         // Random address 0 cannot be found; the next pass draws R20.
         {"new devices: one at random address 0",
@@ -707,9 +799,9 @@ std::vector<Scenario> Scenarios()
          WithDefaults({{"QControlGear", 1 + 64 + 64 + 2},
                        {"Off", 1 + 1 + 1},
                        {"Reset", 1 + 1},
-                       {"DAPC", 1},
+                       {"DAPC 170", 1},
                        {"Terminate", 3},
-                       {"Initialise", 2},
+                       {"Initialise 255", 2},
                        {"Randomise", 2},
                        {"SetSearchAddr_H", (1 + 8) + (1 + 9 + 1)},
                        {"SetSearchAddr_M", (1 + 8) + (1 + 9)},
@@ -734,7 +826,7 @@ std::vector<Scenario> Scenarios()
           {kAllHave, 1}},
          {0, 1},
          {0},
-         {"Search finished with 1 problem(s). Last: Luminaire Search Error, lower addr"}},
+         {"Search finished with 1 error(s). First: Luminaire Search Error, lower addr"}},
 
         // The second device's first random address is FFFFFF: found after the first device was
         // programmed in the same pass, it waits for the next pass and its new address R22.
@@ -748,9 +840,9 @@ std::vector<Scenario> Scenarios()
                        {"RecallMaxLevel", 1 + 1 + 1},
                        {"Off", 1 + 1 + 1 + 1},
                        {"Reset", 1 + 2},
-                       {"DAPC", 1},
+                       {"DAPC 170", 1},
                        {"Terminate", 3},
-                       {"Initialise", 2},
+                       {"Initialise 255", 2},
                        {"Randomise", 2},
                        {"SetSearchAddr_H", (1 + 9 + 1 + 9) + (1 + 9 + 1)},
                        {"SetSearchAddr_M", (1 + 9 + 9) + (1 + 9)},
@@ -774,7 +866,7 @@ std::vector<Scenario> Scenarios()
           {kAllHave, 1}},
          {0, 1, 3},
          {0, 1},
-         {"Search finished with 1 problem(s). Last: Luminaire Search Error, random address FFFFFF"}},
+         {"Search finished with 1 error(s). First: Luminaire Search Error, random address FFFFFF"}},
 
         // Every address taken, a second device on 5 and a new one: the new one is found in the
         // first search and in all seven passes and gets no address (P1 each time); the duplicate
@@ -791,16 +883,19 @@ std::vector<Scenario> Scenarios()
          WithDefaults({{"QControlGear", 1 + 8 * 64 + 2 * 64},
                        {"RecallMaxLevel", 8 * 64},
                        {"Off", 8 + 64},
-                       {"DAPC", 2 + 64},
+                       {"DAPC 170", 2},
+                       {"DAPC 126", 64},
                        {"Terminate", 1 + 7 + 1 + 64 + 1},
-                       {"Initialise", 8 + 64},
+                       {"Initialise 255", 8},
+                       {"Initialise", 64},
                        {"Randomise", 8 + 64},
                        // The new one 8 times (no check at FFFFFF after it), 63 alone, 5 with two.
                        {"SetSearchAddr_H", 8 * (1 + 9) + 63 * (1 + 9 + 1) + (1 + 9 + 1 + 9)},
                        {"SetSearchAddr_M", 8 * (1 + 9) + 63 * (1 + 9) + (1 + 9 + 9)},
                        {"SetSearchAddr_L", 8 * (1 + 9) + 63 * (1 + 9) + (1 + 9 + 9)},
                        {"Compare", 8 * (1 + 26) + 63 * (1 + 26 + 1) + (1 + 26 + 1 + 26)},
-                       {"PrgShortAddr", 8 + 64},
+                       {"PrgShortAddr 255", 8},
+                       {"PrgShortAddr", 64},
                        {"Withdraw", 8 + 64},
                        {"QMissingShortAddr", 7},
                        {"RecallMinLevel", 1}}),
@@ -817,7 +912,7 @@ std::vector<Scenario> Scenarios()
           {kNormalEnd, 63}},
          FoundProgress(8 + 65),
          FullBusAddresses(),
-         {"Search finished with 18 problem(s). Last: " + kNoFree}},
+         {"Search finished with 18 error(s). First: Too many devices on DALI bus (P1)"}},
 
         {"new sensors: an empty bus",
          1002,
@@ -841,7 +936,7 @@ std::vector<Scenario> Scenarios()
          {{"COff", 1 + 2 + 1},
           {"CQBallast", 1 + 64 + 2 + 2},
           {"CTerminate", 2 + 1},
-          {"CInitialise", 2},
+          {"CInitialise 255", 2},
           {"CRandomise", 2},
           {"CSetSearchAddr_H", (1 + 9 + 1 + 9 + 1) + 1},
           {"CSetSearchAddr_M", (1 + 9 + 9) + 1},
@@ -850,15 +945,15 @@ std::vector<Scenario> Scenarios()
           {"CPrgShortAddr", 2},
           {"CRecallMaxLevel", 2},
           {"CWithdraw", 2},
-          {"CSetDTR", 1 + 10},
-          {"CSetDTR1", 1 + 10},
+          {"CSetDTR 15", 1 + 10},
+          {"CSetDTR1 0", 1 + 10},
           {"CReadMemLoc", 1 + 10}},
          // Two passes of 333; per sensor 333 after programming, 33, 100; ten retries of 333.
          2 * 333 + 2 * (333 + 33 + 100) + 10 * 333,
          {{kTypeLine + "7.0 / 1.0 auf addr 0gefunden", 1}, {kRetryLine + "1", 10}},
          {0, 1, 3},
          {0, 1},
-         {"Search finished with 10 problem(s). Last:  Sensor Typ Readout retry  0.0 / 3.0 auf addr 1"}},
+         {"Search finished with 10 warning(s). First:  Sensor Typ Readout retry  0.0 / 3.0 auf addr 1"}},
 
         // Both draw R20 and take 0 together; the colliding check starts the duplicate search,
         // which parts them (R18 keeps 0, R21 moves to 1, searched again with R19).
@@ -871,7 +966,8 @@ std::vector<Scenario> Scenarios()
          {{"COff", 1 + 1 + 1 + 3 + 2},
           {"CQBallast", (1 + 64 + 2) + (64 + 3)},
           {"CTerminate", 2 + 64 + 1},
-          {"CInitialise", 2 + 2},
+          {"CInitialise 255", 2},
+          {"CInitialise", 2},
           {"CRandomise", 2 + 2},
           {"CSetSearchAddr_H", (1 + 9 + 1) + 1 + (1 + 9 + 1 + 9 + 1) + (1 + 9 + 1)},
           {"CSetSearchAddr_M", (1 + 9) + 1 + (1 + 9 + 9) + (1 + 9)},
@@ -880,8 +976,8 @@ std::vector<Scenario> Scenarios()
           {"CPrgShortAddr", 1 + 3},
           {"CRecallMaxLevel", 1},
           {"CWithdraw", 1 + 3},
-          {"CSetDTR", 4},
-          {"CSetDTR1", 4},
+          {"CSetDTR 15", 4},
+          {"CSetDTR1 0", 4},
           {"CReadMemLoc", 4}},
          (333 + 333 + 33 + 100) + 333 + (333 + 2 * (333 + 33 + 100)) + (333 + 333 + 33 + 100),
          // Read on address 0 while both are on it, the type collides.
@@ -902,7 +998,8 @@ std::vector<Scenario> Scenarios()
          {{"COff", 1 + 1 + 1},
           {"CQBallast", 1 + 64 + 64 + 1},
           {"CTerminate", 2 + 64 + 1},
-          {"CInitialise", 2 + 1},
+          {"CInitialise 255", 2},
+          {"CInitialise", 1},
           {"CRandomise", 2 + 1},
           {"CSetSearchAddr_H", 1 + 1 + (1 + 9 + 1)},
           {"CSetSearchAddr_M", 1 + 1 + (1 + 9)},
@@ -910,8 +1007,8 @@ std::vector<Scenario> Scenarios()
           {"CCompare", 1 + 1 + (1 + 26 + 1)},
           {"CPrgShortAddr", 1},
           {"CWithdraw", 1},
-          {"CSetDTR", 1},
-          {"CSetDTR1", 1},
+          {"CSetDTR 15", 1},
+          {"CSetDTR1 0", 1},
           {"CReadMemLoc", 1}},
          2 * 333 + (333 + 333 + 100),
          {{kTypeLine + "2.0 / 1.0 auf addr 3gefunden", 1}},
@@ -932,16 +1029,18 @@ std::vector<Scenario> Scenarios()
          {{"COff", 2 + 64 * 2},
           {"CQBallast", 1 + 64 + 64 * 2},
           {"CTerminate", 2 + 64 + 1},
-          {"CInitialise", 2 + 64},
+          {"CInitialise 255", 2},
+          {"CInitialise", 64},
           {"CRandomise", 2 + 64},
           {"CSetSearchAddr_H", 2 * (1 + 9) + 63 * (1 + 9 + 1) + (1 + 9 + 1 + 9)},
           {"CSetSearchAddr_M", 2 * (1 + 9) + 63 * (1 + 9) + (1 + 9 + 9)},
           {"CSetSearchAddr_L", 2 * (1 + 9) + 63 * (1 + 9) + (1 + 9 + 9)},
           {"CCompare", 2 * (1 + 26) + 63 * (1 + 26 + 1) + (1 + 26 + 1 + 26)},
-          {"CPrgShortAddr", 2 + 64},
+          {"CPrgShortAddr 255", 2},
+          {"CPrgShortAddr", 64},
           {"CWithdraw", 2 + 64},
-          {"CSetDTR", 2 * 64},
-          {"CSetDTR1", 2 * 64},
+          {"CSetDTR 15", 2 * 64},
+          {"CSetDTR1 0", 2 * 64},
           {"CReadMemLoc", 2 * 64}},
          // Per pass 333 and 333 after deleting the address; per address 333, 333 after
          // programming, 33 and 100.
@@ -949,7 +1048,7 @@ std::vector<Scenario> Scenarios()
          FullSensorBusLog(),
          FoundProgress(2 + 65),
          FullBusAddresses(),
-         {"Search finished with 3 problem(s). Last: Too many sensors on DALI bus (P1)"}},
+         {"Search finished with 3 error(s). First: Too many sensors on DALI bus (P1)"}},
 
         {"existing devices at 0 and 5",
          1003,
@@ -970,20 +1069,34 @@ std::vector<Scenario> Scenarios()
              h.bus.AddSensor(2, 0xFFFFFF, 4);
              h.bus.AddSensor(9, 0xFFFFFF, 6).memoryBanks[0].resize(10);
          },
-         {{"CQBallast", 64}, {"CSetDTR", 11}, {"CSetDTR1", 11}, {"CReadMemLoc", 11}, {"CTerminate", 1}},
+         {{"CQBallast", 64}, {"CSetDTR 15", 11}, {"CSetDTR1 0", 11}, {"CReadMemLoc", 11}, {"CTerminate", 1}},
          10 * 333,
          {{kTypeLine + "4.0 / 1.0 auf addr 2gefunden", 1}, {kRetryLine + "9", 10}},
          ScanProgress(),
          {2, 9},
-         {"Search finished with 10 problem(s). Last:  Sensor Typ Readout retry  0.0 / 3.0 auf addr 9"}},
+         {"Search finished with 10 warning(s). First:  Sensor Typ Readout retry  0.0 / 3.0 auf addr 9"}},
     };
 }
 
+// Commands by catalogue name, and with their value where the scripts send a fixed one: a level, a
+// DTR load, and the 255 that deletes a short address or picks the units without one. A wrong
+// value there changes what the units do but rarely where they end up. Values that carry a short
+// address or a search address are pinned by the addresses the units end with.
 Counts CommandsByName(const ScriptHarness& h)
 {
+    static const std::set<std::string> fixed{"DAPC", "SetDTR", "CSetDTR", "CSetDTR1"};
+    static const std::set<std::string> addressOr255{"PrgShortAddr", "CPrgShortAddr", "Initialise",
+                                                    "CInitialise"};
     Counts counts;
-    for (const std::string& c : h.Commands())
-        ++counts[c.substr(0, c.find(' '))];
+    for (const sim::Payload& p : h.controller.commands) {
+        const auto c = sim::DecodeDaliCommand(h.catalogue.get(), p);
+        if (!c) {
+            ++counts["?"];
+            continue;
+        }
+        const bool withValue = fixed.count(c->name) || (addressOr255.count(c->name) && c->data == 255);
+        ++counts[withValue ? c->name + " " + std::to_string(c->data) : c->name];
+    }
     return counts;
 }
 
