@@ -182,6 +182,20 @@ TEST_F(MainWindowLayout, APasteIntoALimitedEditKeepsWhatFits)
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, QStringLiteral("56"));
     EXPECT_EQ(edit->text(), "105");
+
+    // Ctrl+Z takes a cut paste back in one step, as any other paste, and
+    // leaves the typing before it alone.
+    edit->setText(QString());
+    QTest::keyClicks(edit, QStringLiteral("7"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("1234"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "712");
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "7");
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "");
+    QTest::keyClick(edit, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "7");
 }
 
 TEST_F(MainWindowLayout, ToolBarAndSpeedButtons)
