@@ -10,9 +10,9 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -415,12 +415,14 @@ TEST_F(Scripts, DuringASearchOnlyTheStopButtonActs)
     bool disabledDuringRun = false;
     OnceACommandIsOnAir([this, &disabledDuringRun] {
         disabledDuringRun = !main->Button5->isEnabled() && !main->ToolButton6->isEnabled() &&
-                            !main->System1->menuAction()->isEnabled() && main->Programm1->menuAction()->isEnabled() &&
-                            main->SpeedButton3->isEnabled();
-        queued::Click(main->Button5); // "All max"
+                            !main->System1->menuAction()->isEnabled() &&
+                            main->Programm1->menuAction()->isEnabled() && main->SpeedButton3->isEnabled() &&
+                            QGuiApplication::overrideCursor() &&
+                            QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        queued::Click(main->Button5);           // "All max"
         queued::DoubleClick(main->ToolButton6); // the transfer
-        queued::Click(main->ToolButton5); // "Load"
-        queued::Click(main->SpeedButton2); // another search
+        queued::Click(main->ToolButton5);       // "Load"
+        queued::Click(main->SpeedButton2);      // another search
         queued::Click(main->SpeedButton3);
     });
     queued::Click(main->SpeedButton1);
