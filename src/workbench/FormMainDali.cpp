@@ -123,7 +123,7 @@ void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
             }
             App().ProcessMessages();
             if (!PortHandle.IsOpen()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(Polling.pauseAfterEmpty);
         }
     }
     if (!answered) FormDebugWindow->AddCommunicationLine(dali::DaliErrorLine, false);

@@ -21,6 +21,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -319,6 +320,16 @@ public:
     // give the window their own.
     std::function<std::vector<platform::DeviceProperties>()> EnumeratePorts;
     std::function<std::string(int)> ComDevicePath;
+
+    // How long a receive poll waits for the stick's first byte, and the pause
+    // after an empty poll of a DALI wait. Together they make the wait for an
+    // answer; tests shorten them so that a silent controller costs
+    // milliseconds per command rather than seconds.
+    struct ReceivePolling {
+        uint32_t firstByteWaitMs = 20;
+        std::chrono::milliseconds pauseAfterEmpty{10};
+    };
+    ReceivePolling Polling;
 
     bool PortOpen() const { return PortHandle.IsOpen(); }
     uint32_t OwnId() const { return StickOwnId; }

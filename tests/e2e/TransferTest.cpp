@@ -169,6 +169,10 @@ class Transfer : public SimTest {
         });
     }
 
+    // Shortens the wait for an answer, so that a stretch of unanswered
+    // commands takes milliseconds per command; an answer still comes in time.
+    void QuickSilence() { main->Polling = {2, std::chrono::milliseconds(1)}; }
+
     std::vector<std::string> Boxes()
     {
         std::vector<std::string> boxes;
@@ -391,6 +395,7 @@ TEST_F(Transfer, AStoreWaitsForTheAnswerToItsSetDtr)
     LoadFile(TwoDevices);
     // Every attempt of device 1's first SetDTR is lost; the store after it would get through.
     SilenceAfter({{DeviceZeroLastStore, 5}});
+    QuickSilence();
     main->ToolButton6Click(main);
 
     // Otherwise device 1 would take device 0's fade rate as its power-on level.
@@ -411,6 +416,7 @@ TEST_F(Transfer, ASilentControllerIsReportedAndTheUserMayStop)
     StartAndConnect();
     LoadFile(TwoDevices);
     SilenceAfter({{DeviceZeroLastStore, 15}});
+    QuickSilence();
     dialogs.answers.push_back(platform::MsgResult::Yes);
     debug->ListBoxEnOceanCommunication->clear();
     main->ToolButton6Click(main);
@@ -438,6 +444,7 @@ TEST_F(Transfer, GoingOnAfterTheWarningIsNotAskedAgain)
     LoadFile(TwoDevices);
     // Three unanswered in a row in device 1, three more in device 2's groups.
     SilenceAfter({{DeviceZeroLastStore, 15}, {0x032A, 15}});
+    QuickSilence();
     dialogs.answers.push_back(platform::MsgResult::No);
     main->ToolButton6Click(main);
 
