@@ -58,6 +58,14 @@ void TFormMain::ToolButton6Click(QObject*)
         ProgressBar1->setValue(workbench::TransferProgress(step, buttonEntries, timerEntries));
     };
 
+    // Without a controller every command would wait out its attempts for an
+    // answer that cannot come.
+    const std::string remote = Config->ReadString("System", "RemoteId", "");
+    if (platform::StrToIntDef(remote, 0) == 0) {
+        App().ShowMessage("No controller selected, nothing was written");
+        return;
+    }
+
     TransferRun run;
     run.portOpenAtStart = PortOpen();
     RefusalsShownOnce refusals{DaliWaitDepth, {}};
@@ -101,7 +109,7 @@ void TFormMain::ToolButton6Click(QObject*)
 
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(true);
-    EditCurrentRemoteId->setText(platform::ToQ(Config->ReadString("System", "RemoteId", "")));
+    EditCurrentRemoteId->setText(platform::ToQ(remote));
 
     for (int a = 0; a < 64 && !run.Ended(); ++a) {
         progress(a);

@@ -545,6 +545,41 @@ TEST_F(Transfer, EachRefusalIsShownOncePerRun)
     }
 }
 
+TEST_F(Transfer, WithoutAControllerNothingIsWritten)
+{
+    StartAndConnect();
+    const std::string entries =
+        Lines({"", "[Device0]", "present=1", "", "[Device1]", "present=0", "", "[Button0]", "Key=1",
+               "Button=0x00000011", "", "[Timer0]", "Time=1", ""});
+    for (const char* system :
+         {"[System]", "[System]\r\nRemoteId=", "[System]\r\nRemoteId=0", "[System]\r\nRemoteId=none"}) {
+        SCOPED_TRACE(system);
+        LoadFile(system + std::string("\r\n") + entries);
+        main->EditCurrentRemoteId->setText("0x01A2B3C4");
+        platform::FillList(main->ComboBoxDaliDevices, {"1", "7"}, 0);
+        dialogs.boxes.clear();
+        debug->ListBoxEnOceanCommunication->clear();
+        const uint32_t attempts = SendCounter;
+        std::vector<int> positions;
+        QObject::connect(main->ProgressBar1, &QProgressBar::valueChanged, main,
+                         [&](int value) { positions.push_back(value); });
+        main->ToolButton6->click();
+        QObject::disconnect(main->ProgressBar1, nullptr, main, nullptr);
+
+        EXPECT_EQ(Boxes(),
+                  std::vector<std::string>{Title() + ": No controller selected, nothing was written"});
+        EXPECT_EQ(SendCounter, attempts);
+        EXPECT_EQ(debug->ListBoxEnOceanCommunication->count(), 0);
+        EXPECT_TRUE(positions.empty());
+        EXPECT_TRUE(main->ProgressBar1->isHidden());
+        EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x01A2B3C4");
+        EXPECT_EQ(DeviceList(), QStringList({"1", "7"}));
+    }
+    Pump(150);
+    EXPECT_TRUE(Controller().configMessages.empty());
+    EXPECT_TRUE(Frames().empty());
+}
+
 // --- reset of the EnOcean configuration ---
 
 class ResetConfiguration : public Transfer {
