@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -169,9 +170,33 @@ class Transfer : public SimTest {
         });
     }
 
-    // Shortens the wait for an answer, so that a stretch of unanswered
-    // commands takes milliseconds per command; an answer still comes in time.
-    void QuickSilence() { main->Polling = {2, std::chrono::milliseconds(1)}; }
+    // Stretches in which the controller's answers are lost on air: each from
+    // the first time the bus takes its first frame until it takes its second
+    // (0: to the end). Bound to frames, not packets, so that an attempt
+    // repeated for an answer that came late does not shift a stretch.
+    void SilentStretches(std::vector<std::pair<uint32_t, uint32_t>> stretches)
+    {
+        installation.With([stretches](sim::Model& model) {
+            sim::Faults* faults = &model.faults;
+            std::vector<int> phase(stretches.size(), 0); // 0 before, 1 within, 2 after
+            model.FindController(ControllerId)->bus.onFrame =
+                [faults, stretches, phase](const sim::BusFrame& f, const sim::BackwardFrame&) mutable {
+                    if (!f.executed) return;
+                    for (size_t i = 0; i < stretches.size(); ++i) {
+                        if (phase[i] == 0 && f.value == stretches[i].first) {
+                            phase[i] = 1;
+                            faults->dropAnswers = -1;
+                        } else if (phase[i] == 1 && f.value == stretches[i].second) {
+                            phase[i] = 2;
+                            faults->dropAnswers = 0;
+                        }
+                    }
+                };
+        });
+        // An unanswered command then costs milliseconds rather than seconds;
+        // an answer still has its full five attempts to come.
+        main->Polling = {2, std::chrono::milliseconds(1)};
+    }
 
     std::vector<std::string> Boxes()
     {
@@ -395,7 +420,6 @@ TEST_F(Transfer, AStoreWaitsForTheAnswerToItsSetDtr)
     LoadFile(TwoDevices);
     // Every attempt of device 1's first SetDTR is lost; the store after it would get through.
     SilenceAfter({{DeviceZeroLastStore, 5}});
-    QuickSilence();
     main->ToolButton6Click(main);
 
     // Otherwise device 1 would take device 0's fade rate as its power-on level.
@@ -415,8 +439,8 @@ TEST_F(Transfer, ASilentControllerIsReportedAndTheUserMayStop)
 {
     StartAndConnect();
     LoadFile(TwoDevices);
-    SilenceAfter({{DeviceZeroLastStore, 15}});
-    QuickSilence();
+    // Silent from device 1's first SetDTR on.
+    SilentStretches({{0xA3C8, 0}});
     dialogs.answers.push_back(platform::MsgResult::Yes);
     debug->ListBoxEnOceanCommunication->clear();
     main->ToolButton6Click(main);
@@ -429,10 +453,12 @@ TEST_F(Transfer, ASilentControllerIsReportedAndTheUserMayStop)
     EXPECT_TRUE(main->ProgressBar1->isHidden());
     EXPECT_EQ(main->ProgressBar1->value(), 0);
 
-    // Nothing after the three: no further device, no entry.
+    // Nothing after the three SetDTR: no store, no further device, no entry.
     const std::vector<uint32_t> frames = Frames();
-    ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(frames.back(), DeviceZeroLastStore);
+    const auto afterDeviceZero = std::find(frames.rbegin(), frames.rend(), DeviceZeroLastStore).base();
+    ASSERT_NE(afterDeviceZero, frames.begin());
+    EXPECT_EQ(std::set<uint32_t>(afterDeviceZero, frames.end()),
+              (std::set<uint32_t>{0xA3C8, 0xA3FE, 0xA31E}));
     Pump(150);
     EXPECT_TRUE(Controller().configMessages.empty());
     EXPECT_TRUE(debug->ListBoxEnOceanCommunication->findItems("sending  0x", Qt::MatchStartsWith).isEmpty());
@@ -444,7 +470,6 @@ TEST_F(Transfer, GoingOnAfterTheWarningIsNotAskedAgain)
     LoadFile(TwoDevices);
     // Three unanswered in a row in device 1, three more in device 2's groups.
     SilenceAfter({{DeviceZeroLastStore, 15}, {0x032A, 15}});
-    QuickSilence();
     dialogs.answers.push_back(platform::MsgResult::No);
     main->ToolButton6Click(main);
 
@@ -702,9 +727,11 @@ TEST_F(ResetConfiguration, AStickLostOnTheWayIsNoResetDone)
 
     EXPECT_FALSE(main->PortOpen());
     std::vector<std::string> texts;
-    for (const RecordedBox& box : dialogs.boxes) texts.push_back(box.caption);
+    for (const RecordedBox& box : dialogs.boxes)
+        texts.push_back(box.caption);
     ASSERT_EQ(texts, (std::vector<std::string>{"Warning", "Fehler"}));
-    EXPECT_EQ(dialogs.boxes[1].text.rfind("Fehlernachricht: failed with error ", 0), 0u) << dialogs.boxes[1].text;
+    EXPECT_EQ(dialogs.boxes[1].text.rfind("Fehlernachricht: failed with error ", 0), 0u)
+        << dialogs.boxes[1].text;
 }
 
 TEST_F(ResetConfiguration, SendsNothingWhenItCannotOrMustNot)
