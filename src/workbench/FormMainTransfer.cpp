@@ -2,6 +2,7 @@
 // "Reset EnOcean configuration".
 
 #include "workbench/EntryControls.h"
+#include "workbench/UnitDebugWindow.h"
 #include "workbench/UnitMain.h"
 
 #include "platform/core/TextConv.h"
@@ -37,8 +38,8 @@ constexpr int SilenceBeforeAsking = 3;
 // How a run of "Write Configuration to devices" is going.
 struct TransferRun {
     bool portOpenAtStart = false;
-    int unanswered = 0; // commands of the run that got no answer, refused ones included
-    int inARow = 0;     // sent and unanswered since the last answer
+    workbench::TransferShortfall shortfall;
+    int inARow = 0; // sent and unanswered since the last answer
     bool asked = false;
     bool stopped = false;  // the user chose to stop
     bool portLost = false; // the port closed during the run
@@ -47,6 +48,17 @@ struct TransferRun {
 };
 
 } // namespace
+
+bool TFormMain::RepeatedInRun(const std::string& text)
+{
+    // A long run may meet the same refusal for every device or entry: one
+    // box each, the repeats in the traffic list. A handler the user starts
+    // inside one of the run's waits shows its own.
+    if (!OnceRefusals || OnceRefusals->depth != DaliWaitDepth || OnceRefusals->shown.insert(text).second)
+        return false;
+    FormDebugWindow->AddCommunicationLine(text);
+    return true;
+}
 
 // The model is read afresh before every command: "Load from File" may run
 // inside a DALI wait and replace it.
@@ -88,9 +100,13 @@ void TFormMain::ToolButton6Click(QObject*)
             run.inARow = 0;
             return;
         }
-        ++run.unanswered;
-        // A refused command or one that could not go out says nothing about the controller.
-        if (frame.FrameBytes.empty() || !PortOpen() || App().Terminated()) return;
+        // A refused command never went out and says nothing about the controller.
+        if (frame.FrameBytes.empty()) {
+            ++run.shortfall.refused;
+            return;
+        }
+        ++run.shortfall.unanswered;
+        if (!PortOpen() || App().Terminated()) return;
         if (++run.inARow < SilenceBeforeAsking || run.asked) return;
         run.asked = true;
         run.stopped = App().MessageBox("No answer from the DALI controller. Stop writing the configuration?",
@@ -154,7 +170,7 @@ void TFormMain::ToolButton6Click(QObject*)
         if (!Config->SectionExists(section)) continue;
         SelectItem(ComboBoxEintrag1, e);
         ComboBoxEintrag1Change(this); // shows the stored entry, as a user's pick does
-        ButtonSendTasterClick(this);
+        if (!SendButtonEntry()) ++run.shortfall.entriesNotWritten;
         run.portLost = run.portOpenAtStart && !PortOpen();
     }
 
@@ -164,7 +180,7 @@ void TFormMain::ToolButton6Click(QObject*)
         if (!Config->SectionExists(section)) continue;
         SelectItem(ComboBoxEintrag2, e);
         ComboBoxEintrag2Change(this);
-        ButtonSendTimerClick(this);
+        if (!SendTimerEntry()) ++run.shortfall.entriesNotWritten;
         run.portLost = run.portOpenAtStart && !PortOpen();
     }
 
@@ -174,9 +190,8 @@ void TFormMain::ToolButton6Click(QObject*)
     if (App().Terminated()) return;
     if (!PortOpen())
         App().ShowMessage("Configuration not completely written: port closed");
-    else if (run.unanswered > 0)
-        App().ShowMessage("Configuration not completely written: " + platform::IntToStr(run.unanswered) +
-                          " command(s) without answer");
+    else if (const std::string text = workbench::IncompleteTransferText(run.shortfall); !text.empty())
+        App().ShowMessage(text);
 }
 
 void TFormMain::ResetEnOceanconfiguration1Click(QObject*)

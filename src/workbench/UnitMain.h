@@ -376,6 +376,15 @@ private:
     };
     RefusalsShownOnce* OnceRefusals = nullptr;
     void ShowRefusal(const std::string& text);
+    // True when a long run has shown this refusal already; the repeat is
+    // then a line in the traffic list.
+    bool RepeatedInRun(const std::string& text);
+    // The push-button and timer entries' send handlers; false when the
+    // entry's checks refused it and nothing was sent.
+    bool SendButtonEntry();
+    bool SendTimerEntry();
+    // Shows an entry check's refusal, once per long run; always false.
+    bool RefuseEntry(const std::string& text);
     // The handlers the user starts, one after another (held while a command waits).
     platform::HandlerGate UserHandlers;
     dali::DaliCMDList DaliCommandList;  // the DALI command catalogue

@@ -307,9 +307,9 @@ TEST_F(Transfer, WritesTheFileIntoTheGearAndTheController)
     EXPECT_FALSE(controller.sensorEntries[0]);
     EXPECT_TRUE(controller.rejected.empty());
 
-    // The entry whose key lies beyond the list is refused once and skipped.
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "No key selected");
+    // The entry whose key lies beyond the list is refused and skipped.
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{Title() + ": No key selected",
+                                                 Title() + ": " + Unanswered + "1 entries not written"}));
     EXPECT_EQ(main->ConfigModel()->ToText(), InstallationFile);
     EXPECT_EQ(main->ComboBoxEintrag2->currentIndex(), 0);
 
@@ -360,9 +360,8 @@ TEST_F(Transfer, AStoreFollowsOnlyASetDtrThatWasSent)
         EXPECT_NE(frame, 0x032Du);
         EXPECT_NE(frame, 0x0342u);
     }
-    EXPECT_EQ(Boxes(),
-              (std::vector<std::string>{"Fehler: ERROR: data out of range",
-                                        Title() + ": " + Unanswered + "2 command(s) without answer"}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Fehler: ERROR: data out of range",
+                                                 Title() + ": " + Unanswered + "2 refused"}));
 }
 
 TEST_F(Transfer, AFileLoadedDuringTheRunIsWhatTheRestOfTheRunWrites)
@@ -553,21 +552,72 @@ TEST_F(Transfer, ClosingTheWindowDuringTheRunEndsIt)
 TEST_F(Transfer, EachRefusalIsShownOncePerRun)
 {
     StartAndConnect();
-    LoadFile(Lines({"[System]", "RemoteId=0x01A2B3C4", "", "[Device0]", "present=1", "PowerOnLevel=300",
-                    "MaxLevel=-1", "", "[Device1]", "present=1", "FadeTime=256", "MinLevel=-1", ""}));
+    // Four SetDTR the frame builder refuses, two push-button entries whose
+    // key lies beyond the list and three timer entries whose source does.
+    LoadFile(Lines({"[System]",
+                    "RemoteId=0x01A2B3C4",
+                    "",
+                    "[Device0]",
+                    "present=1",
+                    "PowerOnLevel=300",
+                    "MaxLevel=-1",
+                    "",
+                    "[Device1]",
+                    "present=1",
+                    "FadeTime=256",
+                    "MinLevel=-1",
+                    "",
+                    "[Button1]",
+                    "Key=9",
+                    "Button=0x00000011",
+                    "",
+                    "[Button2]",
+                    "Key=1",
+                    "Button=0x00000012",
+                    "",
+                    "[Button5]",
+                    "Key=8",
+                    "Button=0x00000013",
+                    "",
+                    "[Timer0]",
+                    "Source1=99",
+                    "",
+                    "[Timer2]",
+                    "Source3=99",
+                    "",
+                    "[Timer3]",
+                    "Source2=99",
+                    "",
+                    "[Timer4]",
+                    "Time=1",
+                    ""}));
     const std::vector<std::string> boxes{"Fehler: ERROR: data out of range",
-                                         "Fehler: ERROR: data not specified",
-                                         Title() + ": " + Unanswered + "4 command(s) without answer"};
+                                         "Fehler: ERROR: data not specified", Title() + ": No key selected",
+                                         Title() + ": No source selected",
+                                         Title() + ": " + Unanswered + "4 refused, 5 entries not written"};
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         dialogs.boxes.clear();
         debug->ListBoxEnOceanCommunication->clear();
         main->ToolButton6Click(main);
         EXPECT_EQ(Boxes(), boxes);
-        for (const char* repeated : {"ERROR: data out of range", "ERROR: data not specified"})
-            EXPECT_EQ(debug->ListBoxEnOceanCommunication->findItems(repeated, Qt::MatchExactly).size(), 1)
+        // Each repeat is a line in the traffic list.
+        for (auto [repeated, lines] : {std::pair{"ERROR: data out of range", 1},
+                                       {"ERROR: data not specified", 1},
+                                       {"No key selected", 1},
+                                       {"No source selected", 2}})
+            EXPECT_EQ(debug->ListBoxEnOceanCommunication->findItems(repeated, Qt::MatchExactly).size(), lines)
                 << repeated;
     }
+    // The entries that passed their checks went out.
+    ASSERT_TRUE(installation.WaitUntil(
+        [](sim::Model& model) {
+            const sim::Controller& c = *model.FindController(ControllerId);
+            return c.buttonEntries[2].has_value() && c.timerEntries[4].has_value();
+        },
+        2000));
+    EXPECT_FALSE(Controller().buttonEntries[1]);
+    EXPECT_FALSE(Controller().timerEntries[0]);
 }
 
 TEST_F(Transfer, WithoutAControllerNothingIsWritten)
