@@ -170,32 +170,40 @@ class Transfer : public SimTest {
         });
     }
 
-    // Stretches in which the controller's answers are lost on air: each from
-    // the first time the bus takes its first frame until it takes its second
-    // (0: to the end). Bound to frames, not packets, so that an attempt
-    // repeated for an answer that came late does not shift a stretch.
-    void SilentStretches(std::vector<std::pair<uint32_t, uint32_t>> stretches)
+    // The controller loses on air its answers to the run's DALI commands
+    // numbered (from 0, in the order sent) in one of the stretches
+    // [first, end). Counted by command on both sides, so that repeated
+    // attempts shift nothing. Only those commands poll without waiting: a
+    // long stretch then costs milliseconds per command, and an answered
+    // command keeps its full wait, so that no answer of it strays late into
+    // the next command's wait.
+    void SilentCommands(std::vector<std::pair<int, int>> stretches)
     {
-        installation.With([stretches](sim::Model& model) {
+        auto silent = [stretches](int command) {
+            return std::any_of(stretches.begin(), stretches.end(),
+                               [command](const auto& s) { return command >= s.first && command < s.second; });
+        };
+        installation.With([silent](sim::Model& model) {
             sim::Faults* faults = &model.faults;
-            std::vector<int> phase(stretches.size(), 0); // 0 before, 1 within, 2 after
             model.FindController(ControllerId)->bus.onFrame =
-                [faults, stretches, phase](const sim::BusFrame& f, const sim::BackwardFrame&) mutable {
+                [faults, silent, command = -1, last = ~0u](const sim::BusFrame& f,
+                                                           const sim::BackwardFrame&) mutable {
                     if (!f.executed) return;
-                    for (size_t i = 0; i < stretches.size(); ++i) {
-                        if (phase[i] == 0 && f.value == stretches[i].first) {
-                            phase[i] = 1;
-                            faults->dropAnswers = -1;
-                        } else if (phase[i] == 1 && f.value == stretches[i].second) {
-                            phase[i] = 2;
-                            faults->dropAnswers = 0;
-                        }
-                    }
+                    // No two commands of the run in a row carry the same frame.
+                    if (f.value != last) ++command;
+                    last = f.value;
+                    faults->dropAnswers = silent(command) ? -1 : 0;
                 };
         });
-        // An unanswered command then costs milliseconds rather than seconds;
-        // an answer still has its full five attempts to come.
-        main->Polling = {2, std::chrono::milliseconds(1)};
+        QObject::connect(
+            debug->ListBoxEnOceanCommunication->model(), &QAbstractItemModel::rowsInserted, main,
+            [this, silent, command = -1](const QModelIndex&, int first, int last) mutable {
+                for (int row = first; row <= last; ++row)
+                    if (debug->ListBoxEnOceanCommunication->item(row)->text().startsWith("Sending "))
+                        main->Polling = silent(++command)
+                                            ? TFormMain::ReceivePolling{0, std::chrono::milliseconds(0)}
+                                            : TFormMain::ReceivePolling{};
+            });
     }
 
     std::vector<std::string> Boxes()
@@ -439,7 +447,7 @@ TEST_F(Transfer, ASilentControllerIsReportedAndTheUserMayStop)
     StartAndConnect();
     LoadFile(TwoDevices);
     // Silent from device 1's first SetDTR on.
-    SilentStretches({{0xA3C8, 0}});
+    SilentCommands({{12, 1000}});
     dialogs.answers.push_back(platform::MsgResult::Yes);
     debug->ListBoxEnOceanCommunication->clear();
     main->ToolButton6Click(main);
