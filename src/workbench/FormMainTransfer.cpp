@@ -32,15 +32,11 @@ namespace {
 // Pause after every clearing message, so the controller can store each one.
 constexpr std::chrono::milliseconds ClearingPause{33};
 
-// Unanswered commands in a row after which the user is asked whether to stop.
-constexpr int SilenceBeforeAsking = 3;
-
 // How a run of "Write Configuration to devices" is going.
 struct TransferRun {
     bool portOpenAtStart = false;
     workbench::TransferShortfall shortfall;
-    int inARow = 0; // sent and unanswered since the last answer
-    bool asked = false;
+    workbench::SilenceWatch silence;
     bool stopped = false;  // the user chose to stop
     bool portLost = false; // the port closed during the run
     // Closing the window ends the run too: the user's way to stop it.
@@ -97,7 +93,7 @@ void TFormMain::ToolButton6Click(QObject*)
             return;
         }
         if (frame.Answered) {
-            run.inARow = 0;
+            run.silence.Answered();
             return;
         }
         // A refused command never went out and says nothing about the controller.
@@ -106,9 +102,7 @@ void TFormMain::ToolButton6Click(QObject*)
             return;
         }
         ++run.shortfall.unanswered;
-        if (!PortOpen() || App().Terminated()) return;
-        if (++run.inARow < SilenceBeforeAsking || run.asked) return;
-        run.asked = true;
+        if (!PortOpen() || App().Terminated() || !run.silence.Unanswered()) return;
         run.stopped = App().MessageBox("No answer from the DALI controller. Stop writing the configuration?",
                                        "Warning", platform::MsgIcon::Warning,
                                        platform::MsgButtons::YesNo) == platform::MsgResult::Yes;

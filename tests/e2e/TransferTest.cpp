@@ -471,30 +471,74 @@ TEST_F(Transfer, ASilentControllerIsReportedAndTheUserMayStop)
     EXPECT_TRUE(debug->ListBoxEnOceanCommunication->findItems("sending  0x", Qt::MatchStartsWith).isEmpty());
 }
 
-TEST_F(Transfer, GoingOnAfterTheWarningIsNotAskedAgain)
+TEST_F(Transfer, GoingOnIsAskedAgainWhenTheSilenceReturnsOrLasts)
 {
     StartAndConnect();
-    LoadFile(TwoDevices);
-    // Three unanswered in a row in device 1, three more in device 2's groups.
-    SilenceAfter({{DeviceZeroLastStore, 15}, {0x032A, 15}});
-    dialogs.answers.push_back(platform::MsgResult::No);
+    LoadFile(Lines({"[System]",
+                    "RemoteId=0x01A2B3C4",
+                    "",
+                    "[Device0]",
+                    "present=1",
+                    "",
+                    "[Device1]",
+                    "present=1",
+                    "PowerOnLevel=200",
+                    "Sysfailure=201",
+                    "MinLevel=30",
+                    "MaxLevel=250",
+                    "FadeTime=3",
+                    "FadeRate=4",
+                    "",
+                    "[Device2]",
+                    "present=1",
+                    "Group=16",
+                    "PowerOnLevel=210",
+                    "Sysfailure=211",
+                    "MinLevel=31",
+                    "MaxLevel=251",
+                    "FadeTime=7",
+                    "FadeRate=8",
+                    "",
+                    "[Button0]",
+                    "Key=1",
+                    "Button=0x00000011",
+                    ""}));
+    // After device 0's 12 commands, device 1's first three SetDTR go
+    // unanswered, its maximum level is answered, and from its fade time on
+    // the controller stays silent: 2 SetDTR, device 2's 16 groups and its 6 SetDTR.
+    SilentCommands({{12, 15}, {17, 1000}});
+    // The commands sent when each question comes.
+    std::vector<qsizetype> commandsAtQuestion;
+    dialogs.whileBoxOpen = [&] {
+        if (dialogs.boxes.back().caption != "Warning") return;
+        commandsAtQuestion.push_back(debug->ListBoxEnOceanCommunication
+                                         ->findItems("Sending ", Qt::MatchStartsWith | Qt::MatchCaseSensitive)
+                                         .size());
+    };
+    debug->ListBoxEnOceanCommunication->clear();
+    dialogs.answers = {platform::MsgResult::No, platform::MsgResult::No, platform::MsgResult::Yes};
     main->ToolButton6Click(main);
 
-    ASSERT_EQ(dialogs.boxes.size(), 2u);
-    EXPECT_EQ(dialogs.boxes[0].caption, "Warning");
-    EXPECT_EQ(Boxes()[1], Title() + ": " + Unanswered + "6 command(s) without answer");
+    // At the third of the first stretch, then the third of the second and
+    // its 23rd, where "Yes" stops the run.
+    const std::string question =
+        "Warning: No answer from the DALI controller. Stop writing the configuration?";
+    EXPECT_EQ(Boxes(),
+              (std::vector<std::string>{question, question, question,
+                                        Title() + ": " + Unanswered + "26 command(s) without answer"}));
+    EXPECT_EQ(commandsAtQuestion, (std::vector<qsizetype>{12 + 3, 12 + 3 + 2 + 3, 12 + 3 + 2 + 23}));
+    EXPECT_EQ(debug->ListBoxEnOceanCommunication
+                  ->findItems("Sending ", Qt::MatchStartsWith | Qt::MatchCaseSensitive)
+                  .size(),
+              12 + 3 + 2 + 23);
 
-    // The stores of the three unanswered settings stayed out; the rest went on.
-    const std::vector<uint32_t> frames = Frames();
-    for (uint32_t store : {0x032Du, 0x032Cu, 0x032Bu})
-        EXPECT_EQ(std::count(frames.begin(), frames.end(), store), 0) << std::hex << store;
-    EXPECT_EQ(Gear(1).powerOnLevel, 254);
-    EXPECT_EQ(Gear(1).minLevel, 1);
-    EXPECT_EQ(Gear(1).maxLevel, 254);
-    EXPECT_EQ(Gear(2).groups, 1 << 15);
-    ASSERT_TRUE(installation.WaitUntil(
-        [](sim::Model& model) { return model.FindController(ControllerId)->buttonEntries[0].has_value(); },
-        2000));
+    // Going on wrote what was answered; an unanswered SetDTR had no store.
+    const sim::DaliUnit one = Gear(1);
+    EXPECT_EQ(std::vector<int>({one.powerOnLevel, one.systemFailureLevel, one.minLevel, one.maxLevel}),
+              std::vector<int>({254, 254, 1, 250}));
+    EXPECT_EQ(Gear(2).minLevel, 1);
+    Pump(150);
+    EXPECT_TRUE(Controller().configMessages.empty());
 }
 
 TEST_F(Transfer, AStickPulledDuringTheRunEndsIt)
