@@ -66,8 +66,8 @@ void TFormMain::ToolButton6Click(QObject*)
         ProgressBar1->setValue(workbench::TransferProgress(step, buttonEntries, timerEntries));
     };
 
-    // Without a controller every command would wait out its attempts for an
-    // answer that cannot come.
+    // Without a controller no command reaches the installation: the run
+    // would only end in a count of commands that were never sent.
     const std::string remote = Config->ReadString("System", "RemoteId", "");
     if (platform::StrToIntDef(remote, 0) == 0) {
         App().ShowMessage("No controller selected, nothing was written");
