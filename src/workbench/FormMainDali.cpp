@@ -55,12 +55,7 @@ dali::DaliSendFrame TFormMain::SendDaliCommand(const std::string& cmd, int32_t d
 
 void TFormMain::ShowRefusal(const std::string& text)
 {
-    // A long run may meet the same refusal for every device: one box each,
-    // the repeats in the traffic list.
-    if (OnceRefusals && OnceRefusals->depth == DaliWaitDepth && !OnceRefusals->shown.insert(text).second) {
-        FormDebugWindow->AddCommunicationLine(text);
-        return;
-    }
+    if (RepeatedInRun(text)) return;
     App().MessageBox(text, dali::DaliErrorCaption, platform::MsgIcon::None);
 }
 
@@ -121,7 +116,7 @@ void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
             }
             App().ProcessMessages();
             if (!PortHandle.IsOpen()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(Polling.pauseAfterEmpty);
         }
     }
     if (!answered) FormDebugWindow->AddCommunicationLine(dali::DaliErrorLine, false);

@@ -50,29 +50,32 @@ void TFormMain::ButtonLoadR58SettingsClick(QObject*)
     ComboBoxAddrChange(this);
 }
 
+bool TFormMain::RefuseEntry(const std::string& text)
+{
+    if (!RepeatedInRun(text)) App().ShowMessage(text);
+    return false;
+}
+
 // --- push-button entries ---
 
 void TFormMain::ButtonSendTasterClick(QObject*)
 {
+    SendButtonEntry();
+}
+
+bool TFormMain::SendButtonEntry()
+{
     const std::string idText = platform::FromQ(EditCurrentButtonId->text());
-    if (idText.empty()) {
-        App().ShowMessage("Missing ID");
-        return;
-    }
+    if (idText.empty()) return RefuseEntry("Missing ID");
     // A text that is no number would bind the key of push-button 0.
     const std::optional<int32_t> id = platform::TryStrToInt(idText);
-    if (!id) {
-        App().ShowMessage("Invalid ID");
-        return;
-    }
+    if (!id) return RefuseEntry("Invalid ID");
     // Without a choice the packing would name another entry or key.
     if (const char* missing = FirstUnchosen({{ComboBoxEintrag1, NoEntry},
                                              {ComboBoxTasteAuswahl, "No key selected"},
                                              {ComboBoxAddr, NoAddress},
-                                             {ComboBoxCmd, NoCommand}})) {
-        App().ShowMessage(missing);
-        return;
-    }
+                                             {ComboBoxCmd, NoCommand}}))
+        return RefuseEntry(missing);
 
     const int entry = ComboBoxEintrag1->currentIndex();
     const int key = ComboBoxTasteAuswahl->currentIndex();
@@ -86,6 +89,7 @@ void TFormMain::ButtonSendTasterClick(QObject*)
     Config->WriteInteger(section, "DaliAddr", ComboBoxAddr->currentIndex());
     Config->WriteInteger(section, "DaliCmd", ComboBoxCmd->currentIndex());
     Config->WriteString(section, "Button", idText);
+    return true;
 }
 
 void TFormMain::ComboBoxEintrag1Change(QObject*)
@@ -124,16 +128,19 @@ void TFormMain::ButtonNextButtonKeyClick(QObject*)
 
 void TFormMain::ButtonSendTimerClick(QObject*)
 {
+    SendTimerEntry();
+}
+
+bool TFormMain::SendTimerEntry()
+{
     if (const char* missing = FirstUnchosen({{ComboBoxEintrag2, NoEntry},
                                              {ComboBoxZeit, NoTime},
                                              {ComboBoxQuelle1, "No source selected"},
                                              {ComboBoxQuelle2, "No source selected"},
                                              {ComboBoxQuelle3, "No source selected"},
                                              {ComboBoxAddr, NoAddress},
-                                             {ComboBoxCmd, NoCommand}})) {
-        App().ShowMessage(missing);
-        return;
-    }
+                                             {ComboBoxCmd, NoCommand}}))
+        return RefuseEntry(missing);
 
     const int entry = ComboBoxEintrag2->currentIndex();
     SendConfigMessage(*this, workbench::TimerEntryMessage(
@@ -149,6 +156,7 @@ void TFormMain::ButtonSendTimerClick(QObject*)
     Config->WriteInteger(section, "Source3", ComboBoxQuelle3->currentIndex());
     Config->WriteInteger(section, "DaliAddr", ComboBoxAddr->currentIndex());
     Config->WriteInteger(section, "DaliCmd", ComboBoxCmd->currentIndex());
+    return true;
 }
 
 void TFormMain::ComboBoxEintrag2Change(QObject*)

@@ -162,7 +162,7 @@ void TFormMain::Timer1Timer(QObject*)
     std::array<uint8_t, 256> chunk{};
     const uint32_t room = static_cast<uint32_t>(std::min<int>(256, RxBuffer.Free()));
     uint32_t received = 0;
-    if (room > 0) ReadPort(20, chunk.data(), room, received);
+    if (room > 0) ReadPort(Polling.firstByteWaitMs, chunk.data(), room, received);
     if (!PortHandle.IsOpen()) return; // the read found the device gone
     // Packets left behind an answer are decoded now even when nothing new came.
     if (received == 0 && !RxDecodeDeferred) return;

@@ -3,6 +3,7 @@
 
 #include "workbench/EntryControls.h"
 #include "workbench/FormMainLongRun.h"
+#include "workbench/UnitDebugWindow.h"
 #include "workbench/UnitMain.h"
 
 #include "platform/core/TextConv.h"
@@ -32,15 +33,11 @@ namespace {
 // Pause after every clearing message, so the controller can store each one.
 constexpr std::chrono::milliseconds ClearingPause{33};
 
-// Unanswered commands in a row after which the user is asked whether to stop.
-constexpr int SilenceBeforeAsking = 3;
-
 // How a run of "Write Configuration to devices" is going.
 struct TransferRun {
     bool portOpenAtStart = false;
-    int unanswered = 0; // commands of the run that got no answer, refused ones included
-    int inARow = 0;     // sent and unanswered since the last answer
-    bool asked = false;
+    workbench::TransferShortfall shortfall;
+    workbench::SilenceWatch silence;
     bool stopped = false;  // the user chose to stop
     bool portLost = false; // the port closed during the run
     // Closing the window ends the run too: the user's way to stop it.
@@ -48,6 +45,17 @@ struct TransferRun {
 };
 
 } // namespace
+
+bool TFormMain::RepeatedInRun(const std::string& text)
+{
+    // A long run may meet the same refusal for every device or entry: one
+    // box each, the repeats in the traffic list. A handler the user starts
+    // inside one of the run's waits shows its own.
+    if (!OnceRefusals || OnceRefusals->depth != DaliWaitDepth || OnceRefusals->shown.insert(text).second)
+        return false;
+    FormDebugWindow->AddCommunicationLine(text);
+    return true;
+}
 
 // The model is read afresh before every command: "Load from File" may run
 // inside a DALI wait and replace it.
@@ -59,6 +67,14 @@ void TFormMain::ToolButton6Click(QObject*)
     auto progress = [&](int step) {
         ProgressBar1->setValue(workbench::TransferProgress(step, buttonEntries, timerEntries));
     };
+
+    // Without a controller no command reaches the installation: the run
+    // would only end in a count of commands that were never sent.
+    const std::string remote = Config->ReadString("System", "RemoteId", "");
+    if (platform::StrToIntDef(remote, 0) == 0) {
+        App().ShowMessage("No controller selected, nothing was written");
+        return;
+    }
 
     TransferRun run;
     run.portOpenAtStart = PortOpen();
@@ -79,14 +95,16 @@ void TFormMain::ToolButton6Click(QObject*)
             return;
         }
         if (frame.Answered) {
-            run.inARow = 0;
+            run.silence.Answered();
             return;
         }
-        ++run.unanswered;
-        // A refused command or one that could not go out says nothing about the controller.
-        if (frame.FrameBytes.empty() || !PortOpen() || App().Terminated()) return;
-        if (++run.inARow < SilenceBeforeAsking || run.asked) return;
-        run.asked = true;
+        // A refused command never went out and says nothing about the controller.
+        if (frame.FrameBytes.empty()) {
+            ++run.shortfall.refused;
+            return;
+        }
+        ++run.shortfall.unanswered;
+        if (!PortOpen() || App().Terminated() || !run.silence.Unanswered()) return;
         run.stopped = App().MessageBox("No answer from the DALI controller. Stop writing the configuration?",
                                        "Warning", platform::MsgIcon::Warning,
                                        platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
@@ -103,7 +121,7 @@ void TFormMain::ToolButton6Click(QObject*)
 
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(true);
-    EditCurrentRemoteId->setText(platform::ToQ(Config->ReadString("System", "RemoteId", "")));
+    EditCurrentRemoteId->setText(platform::ToQ(remote));
 
     for (int a = 0; a < 64 && !run.Ended(); ++a) {
         progress(a);
@@ -148,7 +166,7 @@ void TFormMain::ToolButton6Click(QObject*)
         if (!Config->SectionExists(section)) continue;
         SelectItem(ComboBoxEintrag1, e);
         ComboBoxEintrag1Change(this); // shows the stored entry, as a user's pick does
-        ButtonSendTasterClick(this);
+        if (!SendButtonEntry()) ++run.shortfall.entriesNotWritten;
         run.portLost = run.portOpenAtStart && !PortOpen();
     }
 
@@ -158,7 +176,7 @@ void TFormMain::ToolButton6Click(QObject*)
         if (!Config->SectionExists(section)) continue;
         SelectItem(ComboBoxEintrag2, e);
         ComboBoxEintrag2Change(this);
-        ButtonSendTimerClick(this);
+        if (!SendTimerEntry()) ++run.shortfall.entriesNotWritten;
         run.portLost = run.portOpenAtStart && !PortOpen();
     }
 
@@ -168,9 +186,8 @@ void TFormMain::ToolButton6Click(QObject*)
     if (App().Terminated()) return;
     if (!PortOpen())
         App().ShowMessage("Configuration not completely written: port closed");
-    else if (run.unanswered > 0)
-        App().ShowMessage("Configuration not completely written: " + platform::IntToStr(run.unanswered) +
-                          " command(s) without answer");
+    else if (const std::string text = workbench::IncompleteTransferText(run.shortfall); !text.empty())
+        App().ShowMessage(text);
 }
 
 void TFormMain::ResetEnOceanconfiguration1Click(QObject*)

@@ -20,6 +20,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -319,6 +320,16 @@ public:
     std::function<std::vector<platform::DeviceProperties>()> EnumeratePorts;
     std::function<std::string(int)> ComDevicePath;
 
+    // How long a receive poll waits for the stick's first byte, and the pause
+    // after an empty poll of a DALI wait. Together they make the wait for an
+    // answer; tests shorten them so that a silent controller costs
+    // milliseconds per command rather than seconds.
+    struct ReceivePolling {
+        uint32_t firstByteWaitMs = 20;
+        std::chrono::milliseconds pauseAfterEmpty{10};
+    };
+    ReceivePolling Polling;
+
     bool PortOpen() const { return PortHandle.IsOpen(); }
     uint32_t OwnId() const { return StickOwnId; }
     // The selected controller: the ID field's number, read afresh; 0 is none.
@@ -364,6 +375,15 @@ private:
     };
     RefusalsShownOnce* OnceRefusals = nullptr;
     void ShowRefusal(const std::string& text);
+    // True when a long run has shown this refusal already; the repeat is
+    // then a line in the traffic list.
+    bool RepeatedInRun(const std::string& text);
+    // The push-button and timer entries' send handlers; false when the
+    // entry's checks refused it and nothing was sent.
+    bool SendButtonEntry();
+    bool SendTimerEntry();
+    // Shows an entry check's refusal, once per long run; always false.
+    bool RefuseEntry(const std::string& text);
     // A long run (a search, the transfer, "Set all for complete system", the
     // EnOcean reset) takes the user's input between its steps, so that its
     // stop and Close act at once; the window's other commands are disabled

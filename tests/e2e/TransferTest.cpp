@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -169,6 +170,42 @@ class Transfer : public SimTest {
         });
     }
 
+    // The controller loses on air its answers to the run's DALI commands
+    // numbered (from 0, in the order sent) in one of the stretches
+    // [first, end). Counted by command on both sides, so that repeated
+    // attempts shift nothing. Only those commands poll without waiting: a
+    // long stretch then costs milliseconds per command, and an answered
+    // command keeps its full wait, so that no answer of it strays late into
+    // the next command's wait.
+    void SilentCommands(std::vector<std::pair<int, int>> stretches)
+    {
+        auto silent = [stretches](int command) {
+            return std::any_of(stretches.begin(), stretches.end(),
+                               [command](const auto& s) { return command >= s.first && command < s.second; });
+        };
+        installation.With([silent](sim::Model& model) {
+            sim::Faults* faults = &model.faults;
+            model.FindController(ControllerId)->bus.onFrame =
+                [faults, silent, command = -1, last = ~0u](const sim::BusFrame& f,
+                                                           const sim::BackwardFrame&) mutable {
+                    if (!f.executed) return;
+                    // No two commands of the run in a row carry the same frame.
+                    if (f.value != last) ++command;
+                    last = f.value;
+                    faults->dropAnswers = silent(command) ? -1 : 0;
+                };
+        });
+        QObject::connect(
+            debug->ListBoxEnOceanCommunication->model(), &QAbstractItemModel::rowsInserted, main,
+            [this, silent, command = -1](const QModelIndex&, int first, int last) mutable {
+                for (int row = first; row <= last; ++row)
+                    if (debug->ListBoxEnOceanCommunication->item(row)->text().startsWith("Sending "))
+                        main->Polling = silent(++command)
+                                            ? TFormMain::ReceivePolling{0, std::chrono::milliseconds(0)}
+                                            : TFormMain::ReceivePolling{};
+            });
+    }
+
     std::vector<std::string> Boxes()
     {
         std::vector<std::string> boxes;
@@ -278,9 +315,9 @@ TEST_F(Transfer, WritesTheFileIntoTheGearAndTheController)
     EXPECT_FALSE(controller.sensorEntries[0]);
     EXPECT_TRUE(controller.rejected.empty());
 
-    // The entry whose key lies beyond the list is refused once and skipped.
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "No key selected");
+    // The entry whose key lies beyond the list is refused and skipped.
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{Title() + ": No key selected",
+                                                 Title() + ": " + Unanswered + "1 entries not written"}));
     EXPECT_EQ(main->ConfigModel()->ToText(), InstallationFile);
     EXPECT_EQ(main->ComboBoxEintrag2->currentIndex(), 0);
 
@@ -331,9 +368,8 @@ TEST_F(Transfer, AStoreFollowsOnlyASetDtrThatWasSent)
         EXPECT_NE(frame, 0x032Du);
         EXPECT_NE(frame, 0x0342u);
     }
-    EXPECT_EQ(Boxes(),
-              (std::vector<std::string>{"Fehler: ERROR: data out of range",
-                                        Title() + ": " + Unanswered + "2 command(s) without answer"}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Fehler: ERROR: data out of range",
+                                                 Title() + ": " + Unanswered + "2 refused"}));
 }
 
 TEST_F(Transfer, AFileLoadedDuringTheRunIsWhatTheRestOfTheRunWrites)
@@ -410,7 +446,8 @@ TEST_F(Transfer, ASilentControllerIsReportedAndTheUserMayStop)
 {
     StartAndConnect();
     LoadFile(TwoDevices);
-    SilenceAfter({{DeviceZeroLastStore, 15}});
+    // Silent from device 1's first SetDTR on.
+    SilentCommands({{12, 1000}});
     dialogs.answers.push_back(platform::MsgResult::Yes);
     debug->ListBoxEnOceanCommunication->clear();
     main->ToolButton6Click(main);
@@ -423,39 +460,85 @@ TEST_F(Transfer, ASilentControllerIsReportedAndTheUserMayStop)
     EXPECT_TRUE(main->ProgressBar1->isHidden());
     EXPECT_EQ(main->ProgressBar1->value(), 0);
 
-    // Nothing after the three: no further device, no entry.
+    // Nothing after the three SetDTR: no store, no further device, no entry.
     const std::vector<uint32_t> frames = Frames();
-    ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(frames.back(), DeviceZeroLastStore);
+    const auto afterDeviceZero = std::find(frames.rbegin(), frames.rend(), DeviceZeroLastStore).base();
+    ASSERT_NE(afterDeviceZero, frames.begin());
+    EXPECT_EQ(std::set<uint32_t>(afterDeviceZero, frames.end()),
+              (std::set<uint32_t>{0xA3C8, 0xA3FE, 0xA31E}));
     Pump(150);
     EXPECT_TRUE(Controller().configMessages.empty());
     EXPECT_TRUE(debug->ListBoxEnOceanCommunication->findItems("sending  0x", Qt::MatchStartsWith).isEmpty());
 }
 
-TEST_F(Transfer, GoingOnAfterTheWarningIsNotAskedAgain)
+TEST_F(Transfer, GoingOnIsAskedAgainWhenTheSilenceReturnsOrLasts)
 {
     StartAndConnect();
-    LoadFile(TwoDevices);
-    // Three unanswered in a row in device 1, three more in device 2's groups.
-    SilenceAfter({{DeviceZeroLastStore, 15}, {0x032A, 15}});
-    dialogs.answers.push_back(platform::MsgResult::No);
+    LoadFile(Lines({"[System]",
+                    "RemoteId=0x01A2B3C4",
+                    "",
+                    "[Device0]",
+                    "present=1",
+                    "",
+                    "[Device1]",
+                    "present=1",
+                    "PowerOnLevel=200",
+                    "Sysfailure=201",
+                    "MinLevel=30",
+                    "MaxLevel=250",
+                    "FadeTime=3",
+                    "FadeRate=4",
+                    "",
+                    "[Device2]",
+                    "present=1",
+                    "Group=16",
+                    "PowerOnLevel=210",
+                    "Sysfailure=211",
+                    "MinLevel=31",
+                    "MaxLevel=251",
+                    "FadeTime=7",
+                    "FadeRate=8",
+                    "",
+                    "[Button0]",
+                    "Key=1",
+                    "Button=0x00000011",
+                    ""}));
+    // After device 0's 12 commands, device 1's first three SetDTR go
+    // unanswered, its maximum level is answered, and from its fade time on
+    // the controller stays silent: 2 SetDTR, device 2's 16 groups and its 6 SetDTR.
+    SilentCommands({{12, 15}, {17, 1000}});
+    // The commands sent when each question comes.
+    std::vector<qsizetype> commandsAtQuestion;
+    dialogs.whileBoxOpen = [&] {
+        if (dialogs.boxes.back().caption != "Warning") return;
+        commandsAtQuestion.push_back(debug->ListBoxEnOceanCommunication
+                                         ->findItems("Sending ", Qt::MatchStartsWith | Qt::MatchCaseSensitive)
+                                         .size());
+    };
+    debug->ListBoxEnOceanCommunication->clear();
+    dialogs.answers = {platform::MsgResult::No, platform::MsgResult::No, platform::MsgResult::Yes};
     main->ToolButton6Click(main);
 
-    ASSERT_EQ(dialogs.boxes.size(), 2u);
-    EXPECT_EQ(dialogs.boxes[0].caption, "Warning");
-    EXPECT_EQ(Boxes()[1], Title() + ": " + Unanswered + "6 command(s) without answer");
+    // At the third of the first stretch, then the third of the second and
+    // its 23rd, where "Yes" stops the run.
+    const std::string question =
+        "Warning: No answer from the DALI controller. Stop writing the configuration?";
+    EXPECT_EQ(Boxes(),
+              (std::vector<std::string>{question, question, question,
+                                        Title() + ": " + Unanswered + "26 command(s) without answer"}));
+    EXPECT_EQ(commandsAtQuestion, (std::vector<qsizetype>{12 + 3, 12 + 3 + 2 + 3, 12 + 3 + 2 + 23}));
+    EXPECT_EQ(debug->ListBoxEnOceanCommunication
+                  ->findItems("Sending ", Qt::MatchStartsWith | Qt::MatchCaseSensitive)
+                  .size(),
+              12 + 3 + 2 + 23);
 
-    // The stores of the three unanswered settings stayed out; the rest went on.
-    const std::vector<uint32_t> frames = Frames();
-    for (uint32_t store : {0x032Du, 0x032Cu, 0x032Bu})
-        EXPECT_EQ(std::count(frames.begin(), frames.end(), store), 0) << std::hex << store;
-    EXPECT_EQ(Gear(1).powerOnLevel, 254);
-    EXPECT_EQ(Gear(1).minLevel, 1);
-    EXPECT_EQ(Gear(1).maxLevel, 254);
-    EXPECT_EQ(Gear(2).groups, 1 << 15);
-    ASSERT_TRUE(installation.WaitUntil(
-        [](sim::Model& model) { return model.FindController(ControllerId)->buttonEntries[0].has_value(); },
-        2000));
+    // Going on wrote what was answered; an unanswered SetDTR had no store.
+    const sim::DaliUnit one = Gear(1);
+    EXPECT_EQ(std::vector<int>({one.powerOnLevel, one.systemFailureLevel, one.minLevel, one.maxLevel}),
+              std::vector<int>({254, 254, 1, 250}));
+    EXPECT_EQ(Gear(2).minLevel, 1);
+    Pump(150);
+    EXPECT_TRUE(Controller().configMessages.empty());
 }
 
 TEST_F(Transfer, AStickPulledDuringTheRunEndsIt)
@@ -521,21 +604,107 @@ TEST_F(Transfer, ClosingTheWindowDuringTheRunEndsIt)
 TEST_F(Transfer, EachRefusalIsShownOncePerRun)
 {
     StartAndConnect();
-    LoadFile(Lines({"[System]", "RemoteId=0x01A2B3C4", "", "[Device0]", "present=1", "PowerOnLevel=300",
-                    "MaxLevel=-1", "", "[Device1]", "present=1", "FadeTime=256", "MinLevel=-1", ""}));
+    // Four SetDTR the frame builder refuses, two push-button entries whose
+    // key lies beyond the list and three timer entries whose source does.
+    LoadFile(Lines({"[System]",
+                    "RemoteId=0x01A2B3C4",
+                    "",
+                    "[Device0]",
+                    "present=1",
+                    "PowerOnLevel=300",
+                    "MaxLevel=-1",
+                    "",
+                    "[Device1]",
+                    "present=1",
+                    "FadeTime=256",
+                    "MinLevel=-1",
+                    "",
+                    "[Button1]",
+                    "Key=9",
+                    "Button=0x00000011",
+                    "",
+                    "[Button2]",
+                    "Key=1",
+                    "Button=0x00000012",
+                    "",
+                    "[Button5]",
+                    "Key=8",
+                    "Button=0x00000013",
+                    "",
+                    "[Timer0]",
+                    "Source1=99",
+                    "",
+                    "[Timer2]",
+                    "Source3=99",
+                    "",
+                    "[Timer3]",
+                    "Source2=99",
+                    "",
+                    "[Timer4]",
+                    "Time=1",
+                    ""}));
     const std::vector<std::string> boxes{"Fehler: ERROR: data out of range",
-                                         "Fehler: ERROR: data not specified",
-                                         Title() + ": " + Unanswered + "4 command(s) without answer"};
+                                         "Fehler: ERROR: data not specified", Title() + ": No key selected",
+                                         Title() + ": No source selected",
+                                         Title() + ": " + Unanswered + "4 refused, 5 entries not written"};
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         dialogs.boxes.clear();
         debug->ListBoxEnOceanCommunication->clear();
         main->ToolButton6Click(main);
         EXPECT_EQ(Boxes(), boxes);
-        for (const char* repeated : {"ERROR: data out of range", "ERROR: data not specified"})
-            EXPECT_EQ(debug->ListBoxEnOceanCommunication->findItems(repeated, Qt::MatchExactly).size(), 1)
+        // Each repeat is a line in the traffic list.
+        for (auto [repeated, lines] : {std::pair{"ERROR: data out of range", 1},
+                                       {"ERROR: data not specified", 1},
+                                       {"No key selected", 1},
+                                       {"No source selected", 2}})
+            EXPECT_EQ(debug->ListBoxEnOceanCommunication->findItems(repeated, Qt::MatchExactly).size(), lines)
                 << repeated;
     }
+    // The entries that passed their checks went out.
+    ASSERT_TRUE(installation.WaitUntil(
+        [](sim::Model& model) {
+            const sim::Controller& c = *model.FindController(ControllerId);
+            return c.buttonEntries[2].has_value() && c.timerEntries[4].has_value();
+        },
+        2000));
+    EXPECT_FALSE(Controller().buttonEntries[1]);
+    EXPECT_FALSE(Controller().timerEntries[0]);
+}
+
+TEST_F(Transfer, WithoutAControllerNothingIsWritten)
+{
+    StartAndConnect();
+    const std::string entries =
+        Lines({"", "[Device0]", "present=1", "", "[Device1]", "present=0", "", "[Button0]", "Key=1",
+               "Button=0x00000011", "", "[Timer0]", "Time=1", ""});
+    for (const char* system :
+         {"[System]", "[System]\r\nRemoteId=", "[System]\r\nRemoteId=0", "[System]\r\nRemoteId=none"}) {
+        SCOPED_TRACE(system);
+        LoadFile(system + std::string("\r\n") + entries);
+        main->EditCurrentRemoteId->setText("0x01A2B3C4");
+        platform::FillList(main->ComboBoxDaliDevices, {"1", "7"}, 0);
+        dialogs.boxes.clear();
+        debug->ListBoxEnOceanCommunication->clear();
+        const uint32_t attempts = SendCounter;
+        std::vector<int> positions;
+        QObject::connect(main->ProgressBar1, &QProgressBar::valueChanged, main,
+                         [&](int value) { positions.push_back(value); });
+        main->ToolButton6->click();
+        QObject::disconnect(main->ProgressBar1, nullptr, main, nullptr);
+
+        EXPECT_EQ(Boxes(),
+                  std::vector<std::string>{Title() + ": No controller selected, nothing was written"});
+        EXPECT_EQ(SendCounter, attempts);
+        EXPECT_EQ(debug->ListBoxEnOceanCommunication->count(), 0);
+        EXPECT_TRUE(positions.empty());
+        EXPECT_TRUE(main->ProgressBar1->isHidden());
+        EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x01A2B3C4");
+        EXPECT_EQ(DeviceList(), QStringList({"1", "7"}));
+    }
+    Pump(150);
+    EXPECT_TRUE(Controller().configMessages.empty());
+    EXPECT_TRUE(Frames().empty());
 }
 
 // --- reset of the EnOcean configuration ---
@@ -660,9 +829,11 @@ TEST_F(ResetConfiguration, AStickLostOnTheWayIsNoResetDone)
 
     EXPECT_FALSE(main->PortOpen());
     std::vector<std::string> texts;
-    for (const RecordedBox& box : dialogs.boxes) texts.push_back(box.caption);
+    for (const RecordedBox& box : dialogs.boxes)
+        texts.push_back(box.caption);
     ASSERT_EQ(texts, (std::vector<std::string>{"Warning", "Fehler"}));
-    EXPECT_EQ(dialogs.boxes[1].text.rfind("Fehlernachricht: failed with error ", 0), 0u) << dialogs.boxes[1].text;
+    EXPECT_EQ(dialogs.boxes[1].text.rfind("Fehlernachricht: failed with error ", 0), 0u)
+        << dialogs.boxes[1].text;
 }
 
 TEST_F(ResetConfiguration, SendsNothingWhenItCannotOrMustNot)

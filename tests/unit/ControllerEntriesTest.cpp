@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace workbench;
 
@@ -118,4 +119,47 @@ TEST(Transfer, GroupsAndProgress)
     EXPECT_EQ(TransferProgress(64, 20, 8), 69);
     EXPECT_EQ(TransferProgress(64 + 19, 20, 8), 90);
     EXPECT_EQ(TransferProgress(64 + 20 + 7, 20, 8), 98);
+}
+
+TEST(Transfer, WhenASilentControllerIsAskedAbout)
+{
+    // 'a' an answered command, 'u' an unanswered one; the positions (from 1)
+    // of the unanswered commands after which the user is asked.
+    struct Case {
+        const char* what;
+        std::string events;
+        std::vector<int> asks;
+    };
+    const std::string u20(20, 'u');
+    const Case cases[] = {
+        {"two in a row are no silence", "uuauua", {}},
+        {"the third in a row", "auuuu", {4}},
+        {"a stretch that goes on", "uuu" + u20 + u20 + "u", {3, 23, 43}},
+        {"one short of the next question", "uuu" + std::string(19, 'u'), {3}},
+        {"an answer starts a new stretch", "uuu" + std::string(10, 'u') + "auuu", {3, 17}},
+        {"the count starts afresh after an answer", "uuuuua" + u20 + "uuu", {3, 9, 29}},
+    };
+    for (const Case& c : cases) {
+        SilenceWatch watch;
+        std::vector<int> asks;
+        for (size_t i = 0; i < c.events.size(); ++i) {
+            if (c.events[i] == 'a')
+                watch.Answered();
+            else if (watch.Unanswered())
+                asks.push_back(int(i) + 1);
+        }
+        EXPECT_EQ(asks, c.asks) << c.what;
+    }
+}
+
+TEST(Transfer, TheClosingTextNamesWhatFellShort)
+{
+    const std::string head = "Configuration not completely written: ";
+    EXPECT_EQ(IncompleteTransferText({}), "");
+    EXPECT_EQ(IncompleteTransferText({0, 2, 0}), head + "2 refused");
+    EXPECT_EQ(IncompleteTransferText({3, 0, 0}), head + "3 command(s) without answer");
+    EXPECT_EQ(IncompleteTransferText({0, 0, 1}), head + "1 entries not written");
+    EXPECT_EQ(IncompleteTransferText({5, 1, 0}), head + "5 command(s) without answer, 1 refused");
+    EXPECT_EQ(IncompleteTransferText({1, 2, 3}),
+              head + "1 command(s) without answer, 2 refused, 3 entries not written");
 }

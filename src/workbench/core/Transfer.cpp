@@ -12,4 +12,24 @@ int TransferProgress(int step, int buttonEntries, int timerEntries)
     return step * 100 / (buttonEntries + timerEntries + 64);
 }
 
+bool SilenceWatch::Unanswered()
+{
+    ++inARow_;
+    return inARow_ >= FirstAsk && (inARow_ - FirstAsk) % AskAgainAfter == 0;
+}
+
+std::string IncompleteTransferText(const TransferShortfall& shortfall)
+{
+    std::string parts;
+    auto add = [&parts](int count, const char* what) {
+        if (count == 0) return;
+        if (!parts.empty()) parts += ", ";
+        parts += std::to_string(count) + what;
+    };
+    add(shortfall.unanswered, " command(s) without answer");
+    add(shortfall.refused, " refused");
+    add(shortfall.entriesNotWritten, " entries not written");
+    return parts.empty() ? parts : "Configuration not completely written: " + parts;
+}
+
 } // namespace workbench

@@ -1,7 +1,11 @@
 #pragma once
 // The rules of "Write Configuration to devices" that need no window: which
-// group a stored value names and the progress positions. The six device
-// settings are the device panel's (DeviceSettings, with their model defaults).
+// group a stored value names, the progress positions, when a silent
+// controller is worth a question and what the closing box says. The six
+// device settings are the device panel's (DeviceSettings, with their model
+// defaults).
+
+#include <string>
 
 namespace workbench {
 
@@ -15,5 +19,33 @@ inline constexpr int SceneNotUsed = 255;
 // Position of the progress bar at step n of the run: short addresses are
 // steps 0..63, push-button entries follow, then timer entries.
 int TransferProgress(int step, int buttonEntries, int timerEntries);
+
+// Decides when the user is asked whether to stop a run whose controller has
+// fallen silent. Each unanswered command costs about two seconds, so going
+// on once must not commit the user to waiting out the whole rest of the
+// run: a stretch that stays silent is asked about again now and then, and a
+// new stretch after an answer is asked about as the first one was.
+class SilenceWatch {
+  public:
+    static constexpr int FirstAsk = 3;       // unanswered in a row before the first question
+    static constexpr int AskAgainAfter = 20; // further unanswered in a row before the next one
+
+    void Answered() { inARow_ = 0; }
+    // A sent command got no answer; true when the user is to be asked now.
+    bool Unanswered();
+
+  private:
+    int inARow_ = 0;
+};
+
+// What kept a run from writing everything.
+struct TransferShortfall {
+    int unanswered = 0;        // sent and not answered
+    int refused = 0;           // refused by the frame builder, never sent
+    int entriesNotWritten = 0; // rejected by the entry's own checks
+};
+
+// The closing box's text, or the empty text when nothing fell short.
+std::string IncompleteTransferText(const TransferShortfall& shortfall);
 
 } // namespace workbench
