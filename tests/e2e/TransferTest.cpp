@@ -2,6 +2,7 @@
 // devices" from a loaded file into the simulated gear and controller, and
 // "Reset EnOcean configuration".
 
+#include "QueuedInput.h"
 #include "SimFixture.h"
 
 #include "platform/qt/ListControls.h"
@@ -372,28 +373,27 @@ TEST_F(Transfer, AStoreFollowsOnlyASetDtrThatWasSent)
                                                  Title() + ": " + Unanswered + "2 refused"}));
 }
 
-TEST_F(Transfer, AFileLoadedDuringTheRunIsWhatTheRestOfTheRunWrites)
+// The window's commands are disabled while the run writes: a "Load" clicked
+// meanwhile does nothing, and the run writes the file it started with.
+TEST_F(Transfer, ALoadClickedDuringTheRunDoesNothing)
 {
     StartAndConnect();
     LoadFile(Lines({"[System]", "RemoteId=0x01A2B3C4", "", "[Device0]", "present=1", "Group=1",
                     "PowerOnLevel=100", "", "[Button0]", "Key=1", "Button=0x00000011", ""}));
-    const std::string second = TempPath("second.ini");
-    std::ofstream(second, std::ios::binary) << Lines(
-        {"[System]", "RemoteId=0x01A2B3C4", "", "[Device0]", "present=1", "Group=1", "PowerOnLevel=150", "",
-         "[Device1]", "present=1", "MaxLevel=200", "", "[Button0]", "Key=3", "Button=0x00000022", ""});
-    // "Load from File" runs inside the first command's wait for its answer.
-    dialogs.fileAnswers.push_back(second);
-    QTimer::singleShot(0, main, [this] { main->ToolButton5Click(main); });
-    main->ToolButton6Click(main);
-    ASSERT_TRUE(dialogs.fileAnswers.empty());
-
-    EXPECT_EQ(Gear(0).powerOnLevel, 150);
-    EXPECT_EQ(Gear(1).maxLevel, 200);
-    EXPECT_EQ(DeviceList(), QStringList({"0", "1"}));
+    const std::size_t fileRequests = dialogs.fileRequests.size();
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
+    OnceACommandIsOnAir([this] { queued::Click(main->ToolButton5); });
+    queued::Click(main->ToolButton6);
+    ASSERT_TRUE(PumpUntil([&] { return !ForwardFrames().empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return main->ToolButton6->isEnabled() && !queued::Pending(); }, 10000));
+    Pump(200);
+    EXPECT_EQ(dialogs.fileRequests.size(), fileRequests);
+    EXPECT_EQ(Gear(0).powerOnLevel, 100);
+    EXPECT_EQ(DeviceList(), QStringList({"0"}));
     ASSERT_TRUE(installation.WaitUntil(
         [](sim::Model& model) { return model.FindController(ControllerId)->buttonEntries[0].has_value(); },
         2000));
-    EXPECT_EQ(Controller().buttonEntries[0], (sim::ButtonEntry{3, 0x22, 0xFF, 0x00}));
+    EXPECT_EQ(Controller().buttonEntries[0], (sim::ButtonEntry{1, 0x11, 0xFF, 0x00}));
 }
 
 // Device 0 ends with its fade rate 5 in the DTR; device 1 comes next.
