@@ -1,8 +1,8 @@
-// Times whole processes from exec to the first painted frame on the offscreen
-// platform: the program's start against a reference window with one menu and
-// one label, alternating the two, and prints the ratio. With --screenshot FILE
-// it saves a picture of the main window instead (--show-panels: with all
-// panels shown).
+// Times whole processes from exec to the first painted frame on the platform
+// that QT_QPA_PLATFORM names, offscreen when it names none: the program's start
+// against a reference window with one menu and one label, alternating the two,
+// and prints the ratio. With --screenshot FILE it saves a picture of the main
+// window instead (--show-panels: with all panels shown).
 
 #include "FirstFrame.h"
 
@@ -91,13 +91,21 @@ std::string Sibling(const char* name)
     return self.substr(0, self.rfind('/') + 1) + name;
 }
 
-// Starts one child on the offscreen platform and waits for its report.
+// The platform the children start on: the one QT_QPA_PLATFORM names (xcb on
+// an X server, say), else offscreen, so that no display is needed.
+std::string Platform()
+{
+    const char* named = std::getenv("QT_QPA_PLATFORM");
+    return named != nullptr && *named != '\0' ? named : "offscreen";
+}
+
+// Starts one child and waits for its report.
 std::optional<Start> TimeStart(const std::string& path, const std::vector<std::string>& args)
 {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) environment.emplace_back(*e);
-    environment.emplace_back("QT_QPA_PLATFORM=offscreen");
+    environment.emplace_back("QT_QPA_PLATFORM=" + Platform());
     std::vector<char*> envp;
     for (std::string& e : environment)
         envp.push_back(e.data());
@@ -184,7 +192,8 @@ int Compare(int pairs)
         wallRatio.push_back(program->wallMs / ref->wallMs);
         cpuRatio.push_back(program->cpuMs / ref->cpuMs);
     }
-    std::printf("exec to the first painted frame, offscreen platform, %d pairs (medians)\n", pairs);
+    std::printf("exec to the first painted frame, %s platform, %d pairs (medians)\n", Platform().c_str(),
+                pairs);
     std::printf("%-34s %10s %10s\n", "", "wall", "CPU");
     std::printf("%-34s %7.1f ms %7.1f ms\n", "main window", Median(programWall), Median(programCpu));
     std::printf("%-34s %7.1f ms %7.1f ms\n", "reference (one menu, one label)", Median(referenceWall),

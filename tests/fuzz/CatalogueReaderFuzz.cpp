@@ -5,12 +5,13 @@
 // list holds the commands that this reading finds, field for field, or the
 // load fails on the first value that is no integer. Lines never hold a line
 // break and survive being written out and read again; the command list
-// finds each command by its name.
+// finds each command by its name. The plain reading trims lines and reads
+// integers by its own rules, not through the code that the reader uses.
 
 #include "FuzzCheck.h"
 #include "dali/DaliCatalogue.h"
 #include "dali/Unitcustominifile.h"
-#include "platform/core/TextConv.h"
+#include "platform/core/TextConv.h" // EConvertError only
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,65 @@
 namespace {
 
 // --- the reader's rules over plain lines, without its index ---
+
+// Blanks and control characters, every byte up to the space, taken from
+// both ends.
+std::string Trimmed(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+int DigitValue(char c, int base)
+{
+    int v = -1;
+    if (c >= '0' && c <= '9') v = c - '0';
+    if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    return v < base ? v : -1;
+}
+
+// The strict integer reading: spaces in front (no other blank), an optional
+// sign, then decimal digits within the signed 32-bit range, or "$", "x", "X",
+// "0x" or "0X" with one to eight hexadecimal digits giving the 32-bit
+// pattern. Nothing may follow.
+std::optional<int32_t> Integer(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    bool minus = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        minus = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    for (const std::string_view prefix : {"0x", "0X", "$", "x", "X"}) {
+        if (text.starts_with(prefix)) {
+            text.remove_prefix(prefix.size());
+            base = 16;
+            break;
+        }
+    }
+    if (text.empty() || (base == 16 && text.size() > 8)) return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : text) {
+        const int digit = DigitValue(c, base);
+        if (digit < 0) return std::nullopt;
+        value = value * base + digit;
+        // Past 2^31 no decimal text fits; stopping here also keeps the sum small.
+        if (base == 10 && value > 0x80000000u) return std::nullopt;
+    }
+    if (base == 16) {
+        const auto pattern = static_cast<uint32_t>(value);
+        return static_cast<int32_t>(minus ? 0u - pattern : pattern);
+    }
+    const int64_t signedValue = minus ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+    if (signedValue > INT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(signedValue);
+}
 
 std::vector<std::string> SplitLines(std::string_view text)
 {
@@ -78,7 +138,7 @@ struct PlainReading {
         if (start < 0) return std::nullopt;
         const int end = SectionEnd(start);
         for (int i = start + 1; i <= end; ++i) {
-            const std::string line = platform::Trim(lines[i]);
+            const std::string line = Trimmed(lines[i]);
             const std::size_t at = line.find(key + "=");
             if (at != std::string::npos) return line.substr(at + key.size() + 1);
         }
@@ -108,7 +168,7 @@ Expected ExpectedCommand(const PlainReading& plain, const std::string& section)
         const std::optional<std::string> value = plain.Value(section, key);
         if (!value) {
             field = fallback;
-        } else if (const std::optional<int32_t> number = platform::TryStrToInt(*value)) {
+        } else if (const std::optional<int32_t> number = Integer(*value)) {
             field = *number;
         } else {
             expected.badInteger = *value;

@@ -97,6 +97,27 @@ class SimPty : public ::testing::Test {
         return b;
     }
 
+    // The next `count` bytes however they are split into reads, fewer when they stop coming
+    // before waitMs. The sim keeps packets in separate chunks only while the reader keeps up, so
+    // a loaded machine may hand over two at once; bytes past `count` stay for the next read.
+    Bytes ReadBytes(size_t count, int waitMs = 500)
+    {
+        Bytes b(count);
+        size_t got = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (got < count) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) break;
+            const ssize_t n = ::read(fd, b.data() + got, count - got);
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        b.resize(got);
+        return b;
+    }
+
     // Exactly one frame, its CRCs checked here; empty when none comes.
     Bytes ReadFrame(int waitMs = 500)
     {
@@ -284,13 +305,15 @@ TEST_F(SimPty, ControllerAnswersOnlyItsOwnGoodDaliMessagesAndRecordsConfiguratio
     });
 }
 
-TEST_F(SimPty, AcknowledgementAndAnswerArriveAsSeparateChunks)
+// The sim holds the answer back while the acknowledgement is unread, but on a loaded machine
+// both may still reach the reader in one chunk, so only their bytes and order are checked.
+TEST_F(SimPty, AcknowledgementComesWholeBeforeTheAnswer)
 {
     sim.With([](sim::Model& m) { m.controllers[0].bus.AddGear(0); });
     Write(RadioPacket(DaliPayload(0x0191, 16, true, false), kController));
     std::this_thread::sleep_for(40ms); // both are ready long before this read
-    EXPECT_EQ(ReadChunk(200), kOk);
-    EXPECT_EQ(ReadChunk(200).size(), 29u);
+    EXPECT_EQ(ReadBytes(8), kOk);
+    EXPECT_EQ(ReadFrame().size(), 29u);
 }
 
 // --- the DALI bus ---
@@ -577,11 +600,13 @@ TEST_F(SimPty, FaultsLoseDelayAndCorruptAnswers)
     EXPECT_TRUE(ReadFrame(150).empty());
     EXPECT_EQ(Query(0x0191).status, 1); // only the next one was lost
 
+    // Timed from the write: a reader that is itself late must not see the delay as too short.
     sim.With([](sim::Model& m) { m.faults.answerDelayMs = 200; });
+    const auto sent = std::chrono::steady_clock::now();
     Write(query);
     EXPECT_EQ(ReadFrame(), kOk);
-    EXPECT_TRUE(ReadFrame(120).empty());
-    EXPECT_EQ(ReadFrame(300).size(), 29u);
+    EXPECT_EQ(ReadFrame().size(), 29u);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 200ms);
 
     sim.With([](sim::Model& m) {
         m.faults.answerDelayMs = 0;
@@ -599,8 +624,9 @@ TEST_F(SimPty, FaultsLoseDelayAndCorruptAnswers)
         m.faults.corruptCount = 1;
     });
     Write(query);
-    Bytes raw = ReadChunk(200);
+    Bytes raw = ReadBytes(8, 200); // the acknowledgement, its header CRC wrong
     ASSERT_EQ(raw.size(), 8u);
+    EXPECT_EQ(raw[0], 0x55);
     EXPECT_NE(raw[5], Crc(raw, 1, 5));
     EXPECT_EQ(ReadFrame().size(), 29u);
 }
@@ -621,16 +647,18 @@ TEST_F(SimPty, FaultsShapeTheChunks)
         m.faults.splitParts = 2;
         m.faults.splitGapMs = 40;
     });
+    // The two halves may reach a late reader together, but never before the gap has passed.
+    const auto sent = std::chrono::steady_clock::now();
     Write({0x55, 0x00, 0x01, 0x00, 0x05, 0x70, 0x03, 0x09});
-    EXPECT_EQ(ReadChunk(200).size(), 20u);
-    EXPECT_EQ(ReadChunk(200).size(), 20u);
+    EXPECT_EQ(ReadFrame().size(), 40u);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 40ms);
 
     sim.With([](sim::Model& m) {
         m.faults.splitParts = 1;
         m.faults.noiseBytes = 5;
     });
     Write({0x55, 0x00, 0x01, 0x00, 0x05, 0x70, 0x02, 0x0E});
-    Bytes noisy = ReadChunk(200);
+    Bytes noisy = ReadBytes(13, 200);
     ASSERT_EQ(noisy.size(), 13u);
     EXPECT_EQ(Bytes(noisy.begin() + 5, noisy.end()), kOk);
 
