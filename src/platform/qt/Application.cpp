@@ -3,14 +3,15 @@
 #include "platform/core/Files.h"
 #include "platform/qt/Latin1.h"
 
-#include <QAbstractEventDispatcher>
+#include "platform/qt/InputHold.h"
+
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QThread>
 #include <QTimer>
-#include <QtGui/private/qguiapplication_p.h>
-#include <qpa/qwindowsysteminterface_p.h>
 
 #include <cassert>
 #include <stdexcept>
@@ -23,30 +24,14 @@ Application* gInstance = nullptr;
 // A handler that waits this long shows the busy cursor.
 constexpr std::chrono::milliseconds kBusyAfter{500};
 
-// The window system counts a window's close box as user input, but it must
-// end a running command at once: a close request waiting in the queue is
-// handled ahead of the clicks and keys held there.
-void DeliverCloseRequests()
-{
-    using Queue = QWindowSystemInterfacePrivate;
-    while (Queue::WindowSystemEvent* queued = Queue::peekWindowSystemEvent(Queue::Close)) {
-        // Out of the queue (which deletes it) before it is handled.
-        Queue::CloseEvent request(static_cast<Queue::CloseEvent*>(queued)->window);
-        Queue::removeWindowSystemEvent(queued);
-        QGuiApplicationPrivate::processWindowSystemEvent(&request);
-    }
-}
-
-// Input held in the window system's queue is handed on only when the next
-// event arrives, unless the event loop is woken.
-void WakeEventLoop()
-{
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
-}
-
 } // namespace
 
-Application::Application(Dialogs& dialogs) : dialogs_(&dialogs), handlerEnd_(std::make_unique<QTimer>())
+Application::Application(Dialogs& dialogs)
+    : dialogs_(&dialogs), handlerEnd_(std::make_unique<QTimer>()),
+      inputHold_(std::make_unique<InputHold>([this] {
+          // A dialog's own event loop inside a wait takes its input.
+          return pumpDepth_ > 0 && longRuns_ == 0 && QThread::currentThread()->loopLevel() == pumpLoopLevel_;
+      }))
 {
     assert(!gInstance);
     gInstance = this;
@@ -74,10 +59,17 @@ Application& Application::Instance()
 void Application::ProcessMessages()
 {
     ++pumpDepth_;
+    const int outerLoopLevel = pumpLoopLevel_;
+    pumpLoopLevel_ = QThread::currentThread()->loopLevel();
     struct Down {
-        int& depth;
-        ~Down() { --depth; }
-    } down{pumpDepth_};
+        Application& app;
+        int outerLoopLevel;
+        ~Down()
+        {
+            --app.pumpDepth_;
+            app.pumpLoopLevel_ = outerLoopLevel;
+        }
+    } down{*this, outerLoopLevel};
     if (longRuns_ > 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
@@ -90,8 +82,8 @@ void Application::ProcessMessages()
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
         waitBusy_ = true;
     }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    DeliverCloseRequests();
+    // The user's input is held by inputHold_, the close box is not.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void Application::HandlerEnded()
@@ -102,7 +94,7 @@ void Application::HandlerEnded()
         waitBusy_ = false;
         QGuiApplication::restoreOverrideCursor();
     }
-    WakeEventLoop();
+    inputHold_->Release();
 }
 
 Application::LongRun::LongRun(Application& app) : app_(app)
@@ -112,10 +104,7 @@ Application::LongRun::LongRun(Application& app) : app_(app)
 
 Application::LongRun::~LongRun()
 {
-    if (--app_.longRuns_ == 0) {
-        QGuiApplication::restoreOverrideCursor();
-        WakeEventLoop();
-    }
+    if (--app_.longRuns_ == 0) QGuiApplication::restoreOverrideCursor();
 }
 
 std::string Application::Title() const

@@ -16,6 +16,8 @@ class QTimer;
 
 namespace platform {
 
+class InputHold;
+
 class Application {
   public:
     explicit Application(Dialogs& dialogs);
@@ -30,9 +32,9 @@ class Application {
 
     // Keeps the program going while a handler waits for the bus: timers, the
     // port's reading, painting and the window's close box. The user's clicks
-    // and keys stay queued and reach the window, in the order made, once the
+    // and keys are held and reach the window, in the order made, once the
     // running handler has returned, as in a program that does not pump; a
-    // handler started there could take the waiting one's answers, or a
+    // handler started here could take the waiting one's answers, or a
     // control could change under a handler that reads it later. During a
     // long run the user's input is taken too: its window has its commands
     // disabled, so only its stop and Close act.
@@ -82,10 +84,12 @@ class Application {
     bool terminated_ = false;
     int longRuns_ = 0;
     int pumpDepth_ = 0;
+    int pumpLoopLevel_ = 0; // the event loop level the innermost pump runs at
     // Since when the running handler has been waiting; unset between handlers.
     std::optional<std::chrono::steady_clock::time_point> waitingSince_;
     bool waitBusy_ = false;
     std::unique_ptr<QTimer> handlerEnd_;
+    std::unique_ptr<InputHold> inputHold_;
     std::string exeName_;
 };
 
