@@ -173,8 +173,8 @@ void TFormMain::Button8Click(QObject*)
 
 void TFormMain::ButtonShowCurrentGroupClick(QObject*)
 {
-    // The group is taken now, the device only before its own command: the
-    // user may pick another one while the first commands wait.
+    // What the user picks while these commands wait acts after this handler,
+    // so the group and the device are those shown when it was clicked.
     const int g = ComboBoxGroup->currentIndex() - 1;
     SendDaliCommand("Off", 0, 'b', 0, 0);
     if (g >= 0) SendDaliCommand("DAPC", 150, 'g', g, 0);

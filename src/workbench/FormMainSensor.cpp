@@ -32,7 +32,7 @@ int SensorAddress(const QComboBox* sensors)
 
 void TFormMain::ComboBoxSensorChange(QObject*)
 {
-    // Taken before the commands, whose waits let the user pick again.
+    // Taken before the commands.
     const int address = SensorAddress(ComboBoxSensor);
     // Only the picked sensor's indicator stays lit.
     SendDaliCommand("COff", 0, 'b', 0, 0);
@@ -47,8 +47,8 @@ void TFormMain::ComboBoxSensorChange(QObject*)
 
 void TFormMain::Button10Click(QObject*)
 {
-    // Every input is taken before the broadcast: its wait lets the user pick
-    // another sensor, which loads that sensor's settings into the lists.
+    // Every input is taken before the broadcast, so that what is sent is
+    // what the lists showed when the user clicked.
     const int slot = ComboBoxSensor->currentIndex();
     const int address = SensorAddress(ComboBoxSensor);
     const int time = ComboBoxZeitSensor->currentIndex();

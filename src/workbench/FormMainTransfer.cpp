@@ -49,16 +49,16 @@ struct TransferRun {
 bool TFormMain::RepeatedInRun(const std::string& text)
 {
     // A long run may meet the same refusal for every device or entry: one
-    // box each, the repeats in the traffic list. A handler the user starts
-    // inside one of the run's waits shows its own.
+    // box each, the repeats in the traffic list. A command of another depth
+    // (not the run's own) shows its own.
     if (!OnceRefusals || OnceRefusals->depth != DaliWaitDepth || OnceRefusals->shown.insert(text).second)
         return false;
     FormDebugWindow->AddCommunicationLine(text);
     return true;
 }
 
-// The model is read afresh before every command: "Load from File" may run
-// inside a DALI wait and replace it.
+// The window's commands are disabled for the run's length, so the model it
+// writes stays the one loaded when it was started.
 void TFormMain::ToolButton6Click(QObject*)
 {
     const LongRun longRun(*this);

@@ -365,7 +365,7 @@ private:
     bool RxDecodeDeferred = false;
     // Set by HandleRadioTelegram when it has just raised AnswerReceived.
     bool AnswerRaised = false;
-    // Sends waiting for their answer (nested when a handler runs inside a wait).
+    // Sends waiting for their answer.
     int DaliWaitDepth = 0;
     // Set by a long run: the refusals of its own commands (those sent at its
     // wait depth, not a handler's inside its waits) are shown once each.

@@ -2,6 +2,7 @@
 // push-button, timer, startup-timer and sensor panels through the serial port
 // to the simulated controller's entry tables.
 
+#include "QueuedInput.h"
 #include "SimFixture.h"
 
 #include "platform/qt/ListControls.h"
@@ -33,6 +34,12 @@ class Entries : public SimTest {
     sim::Controller Controller()
     {
         return installation.With([](sim::Model& model) { return *model.FindController(ControllerId); });
+    }
+
+    // Pumps until the controller has taken n configuration messages in all.
+    bool ConfigMessagesPumped(size_t n)
+    {
+        return PumpUntil([&] { return Controller().configMessages.size() >= n; }, 3000);
     }
 
     // Waits until the controller has taken n configuration messages in all.
@@ -162,6 +169,33 @@ TEST_F(Entries, PushButtonEntryGoesToTheControllerAndIntoTheModel)
     main->ButtonSendTaster->click();
     ASSERT_TRUE(ConfigMessagesArrive(2));
     EXPECT_EQ(Controller().buttonEntries[19], (sim::ButtonEntry{3, 0xFF9A1234, 0x09, 0x05}));
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// An entry, an address and a command picked while the bus is busy, then
+// "Send": the entry's own load runs first, the picks after it, and the entry
+// goes out as picked.
+TEST_F(Entries, AnEntryPickedWhileTheBusIsBusyGoesOutAsPicked)
+{
+    main->EditCurrentButtonId->setText("0x0019A2B3");
+    main->ComboBoxEintrag1->setCurrentIndex(1);
+    main->ComboBoxTasteAuswahl->setCurrentIndex(1);
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 80; });
+    OnceACommandIsOnAir([&] {
+        queued::Wheel(main->ComboBoxEintrag1, -1); // entry 2
+        queued::Wheel(main->ComboBoxAddr, -1);
+        queued::Wheel(main->ComboBoxCmd, -1);
+        queued::Click(main->ButtonSendTaster);
+    });
+    queued::Click(main->Button4); // "All off"
+    ASSERT_TRUE(ConfigMessagesPumped(1));
+    EXPECT_EQ(main->ComboBoxEintrag1->currentIndex(), 2);
+    EXPECT_EQ(Model("Button2", "DaliAddr"), "1");
+    EXPECT_EQ(Model("Button2", "DaliCmd"), "1");
+    const auto entry = Controller().buttonEntries[2];
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->address, main->Edit4->text().toUInt(nullptr, 16));
+    EXPECT_EQ(entry->command, main->Edit2->text().toUInt(nullptr, 16));
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -487,6 +521,24 @@ TEST_F(SensorPanel, SendWithoutAChoiceInEveryListSendsNothing)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "No time selected");
     EXPECT_EQ(main->ConfigModel()->ToText(), model);
+}
+
+// A hold time picked while the sensor's own choice waits, then "Send Sensor
+// Config": the choice loads the stored settings first, and the pick is sent.
+TEST_F(SensorPanel, AHoldTimePickedDuringTheSensorsChoiceIsSent)
+{
+    main->ConfigModel()->SetText("[Sensor3]\r\nTime=1\r\nAction1=1\r\nAction2=2\r\nAddr=3\r\n\r\n");
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 80; });
+    OnceACommandIsOnAir([&] {
+        queued::Wheel(main->ComboBoxZeitSensor, -1);
+        queued::Click(main->Button10);
+    });
+    Pick(main->ComboBoxSensor, 0);
+    ASSERT_TRUE(ConfigMessagesPumped(1));
+    EXPECT_EQ(main->ComboBoxZeitSensor->currentIndex(), 2);
+    EXPECT_EQ(main->ConfigModel()->ToText(),
+              "[Sensor3]\r\nTime=2\r\nAction1=1\r\nAction2=2\r\nAddr=3\r\n\r\n");
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(SensorPanel, ASensorPickedWhileSendingChangesNothingOfWhatIsSent)
