@@ -90,12 +90,15 @@ void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
         ~WaitEnd() { --depth; }
     } waitEnd{DaliWaitDepth};
     bool answered = false;
-    // A port closed meanwhile (a pulled stick) ends the attempts:
-    // nothing more can reach the controller.
-    for (int attempt = 0; attempt < 5 && !answered && PortHandle.IsOpen(); ++attempt) {
+    // A port closed meanwhile (a pulled stick) ends the attempts: nothing more
+    // can reach the controller. So does the window's close box: the program
+    // ends without waiting for the answer.
+    const auto goesOn = [this] { return PortHandle.IsOpen() && !App().Terminated(); };
+    for (int attempt = 0; attempt < 5 && !answered && goesOn(); ++attempt) {
         App().ProcessMessages();
         FlushInput();
         App().ProcessMessages();
+        if (!goesOn()) break;
         ++SendCounter;
         FormDebugWindow->AddCommunicationLine(dali::DaliAttemptLine(SendCounter, packet), false);
         FormDebugWindow->ScrollLastLineToTop();
@@ -115,7 +118,7 @@ void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
                 continue;
             }
             App().ProcessMessages();
-            if (!PortHandle.IsOpen()) break;
+            if (!goesOn()) break;
             std::this_thread::sleep_for(Polling.pauseAfterEmpty);
         }
     }

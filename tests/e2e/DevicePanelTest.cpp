@@ -492,16 +492,19 @@ TEST_F(DevicePanel, ValuesTypedWhileACommandWaitsGoOutAsTyped)
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-// The window's close box ends a running command at once; the input held
-// behind it starts nothing.
+// The window's close box ends a running command at once, without waiting for
+// its answer; the input held behind it starts nothing.
 TEST_F(DevicePanel, TheCloseBoxEndsAWaitingCommandAtOnce)
 {
-    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 80; });
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 1500; });
+    QElapsedTimer sinceClose;
     OnceACommandIsOnAir([&] {
         queued::Click(main->Button3);
         queued::CloseBox(main);
+        sinceClose.start();
     });
     PickItem(main->ComboBoxDaliDevices, DeviceItem("5"));
+    EXPECT_LT(sinceClose.elapsed(), 1000);
     EXPECT_TRUE(platform::Application::Instance().Terminated());
     Pump(300);
     EXPECT_EQ(ForwardFrames(), Frames({0x0BC0}));
