@@ -1,7 +1,8 @@
 // Prints the time of one answered and one unanswered DALI command sent by
 // the window through a pseudo-terminal to the simulated controller.
 
-#include "link/PortScan.h"
+#include "SimulatedStick.h"
+
 #include "platform/core/Resources.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/Dialogs.h"
@@ -46,23 +47,7 @@ int main(int argc, char** argv)
 
     ProgramWindows windows;
     TFormMain* main = windows.main.get();
-    main->EnumeratePorts = [&] {
-        platform::DeviceProperties stick;
-        stick.hardwareId = std::string(enocean::StickHardwareId);
-        stick.friendlyName = "USB Serial Port (COM42)";
-        return std::vector<platform::DeviceProperties>{stick};
-    };
-    main->ComDevicePath = [&](int) { return installation.PortPath(); };
-    main->show();
-    main->ToolButton1Click(main);
-    QElapsedTimer wait;
-    wait.start();
-    while (main->OwnId() == 0 && wait.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (main->OwnId() == 0) {
-        std::printf("the simulated stick did not answer\n");
-        return 1;
-    }
-    main->EditCurrentRemoteId->setText("0x01A2B3C4");
+    if (!ConnectToSimulatedStick(*main, installation, "0x01A2B3C4")) return 1;
 
     const int runs = 20;
     std::printf("answered command (QActualLevel):   %7.1f ms each over %d runs\n",

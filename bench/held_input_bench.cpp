@@ -5,7 +5,8 @@
 // real: clicks from xdotool, when installed, and the close box's
 // WM_DELETE_WINDOW message from an X client of our own.
 
-#include "link/PortScan.h"
+#include "SimulatedStick.h"
+
 #include "platform/core/Resources.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/Dialogs.h"
@@ -179,24 +180,7 @@ int main(int argc, char** argv)
 
     ProgramWindows windows;
     TFormMain* main = windows.main.get();
-    main->EnumeratePorts = [&] {
-        platform::DeviceProperties stick;
-        stick.hardwareId = std::string(enocean::StickHardwareId);
-        stick.friendlyName = "USB Serial Port (COM42)";
-        return std::vector<platform::DeviceProperties>{stick};
-    };
-    main->ComDevicePath = [&](int) { return installation.PortPath(); };
-    main->show();
-    main->ToolButton1Click(main);
-    QElapsedTimer wait;
-    wait.start();
-    while (main->OwnId() == 0 && wait.elapsed() < 3000)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (main->OwnId() == 0) {
-        std::printf("the simulated stick did not answer\n");
-        return 1;
-    }
-    main->EditCurrentRemoteId->setText("0x01A2B3C4");
+    if (!ConnectToSimulatedStick(*main, installation, "0x01A2B3C4")) return 1;
     main->ComboBoxDaliDevices->addItem(QStringLiteral("3"));
     main->ComboBoxDaliDevices->setCurrentIndex(0);
     Pump(300);

@@ -10,7 +10,8 @@
 //   script_bench quick      without the 64-unit runs
 //   script_bench 64         only the 64-unit runs
 
-#include "link/PortScan.h"
+#include "SimulatedStick.h"
+
 #include "platform/core/Resources.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/Dialogs.h"
@@ -85,24 +86,7 @@ int main(int argc, char** argv)
 
     ProgramWindows windows;
     TFormMain* main = windows.main.get();
-    main->EnumeratePorts = [&] {
-        platform::DeviceProperties stick;
-        stick.hardwareId = std::string(enocean::StickHardwareId);
-        stick.friendlyName = "USB Serial Port (COM42)";
-        return std::vector<platform::DeviceProperties>{stick};
-    };
-    main->ComDevicePath = [&](int) { return installation.PortPath(); };
-    main->show();
-    main->ToolButton1Click(main);
-    QElapsedTimer wait;
-    wait.start();
-    while (main->OwnId() == 0 && wait.elapsed() < 3000)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (main->OwnId() == 0) {
-        std::printf("the simulated stick did not answer\n");
-        return 1;
-    }
-    main->EditCurrentRemoteId->setText("0x01A2B3C4");
+    if (!ConnectToSimulatedStick(*main, installation, "0x01A2B3C4")) return 1;
 
     // The time of one answered command at each controller timing.
     double perCommand[2] = {};

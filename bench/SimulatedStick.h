@@ -1,0 +1,41 @@
+#pragma once
+// The benchmarks' main window on a simulated installation: the stick listed as
+// COM42 on the installation's pseudo-terminal, the port opened as the tool
+// button does, and the controller given.
+
+#include "link/PortScan.h"
+#include "sim/Installation.h"
+#include "workbench/UnitMain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// False, with the reason printed, when the simulated stick did not answer.
+inline bool ConnectToSimulatedStick(TFormMain& main, sim::Installation& installation,
+                                    const char* controllerId)
+{
+    main.EnumeratePorts = [] {
+        platform::DeviceProperties stick;
+        stick.hardwareId = std::string(enocean::StickHardwareId);
+        stick.friendlyName = "USB Serial Port (COM42)";
+        return std::vector<platform::DeviceProperties>{stick};
+    };
+    main.ComDevicePath = [&installation](int) { return installation.PortPath(); };
+    main.show();
+    main.ToolButton1Click(&main);
+    QElapsedTimer wait;
+    wait.start();
+    while (main.OwnId() == 0 && wait.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (main.OwnId() == 0) {
+        std::printf("the simulated stick did not answer\n");
+        return false;
+    }
+    main.EditCurrentRemoteId->setText(QString::fromLatin1(controllerId));
+    return true;
+}
