@@ -7,9 +7,11 @@
 
 #include "sim/Controller.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -101,6 +103,25 @@ TEST_F(HeldInput, ADoubleClickOnTheTransferWritesOnce)
     ASSERT_FALSE(once.empty());
     EXPECT_EQ(runTransfer(true), once);
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A dialog opened while a command waits (a port's error box, say) runs its
+// own event loop: it takes the user's input, or nobody could close it.
+TEST_F(HeldInput, ADialogOpenedDuringAWaitTakesItsInput)
+{
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 80; });
+    StartAndConnect();
+    main->EditCurrentRemoteId->setText("0x01A2B3C4");
+    int result = -1;
+    OnceACommandIsOnAir([&] {
+        QDialog dialog(main);
+        QTimer::singleShot(50, &dialog, [&] { queued::Key(&dialog, Qt::Key_Escape); });
+        QTimer::singleShot(3000, &dialog, [&] { dialog.done(42); }); // the key never came
+        result = dialog.exec();
+    });
+    queued::Click(main->Button4); // "All off"
+    ASSERT_TRUE(PumpUntil([&] { return result != -1; }, 5000));
+    EXPECT_EQ(result, QDialog::Rejected);
 }
 
 } // namespace
