@@ -63,11 +63,12 @@ function MerkeAntwort(adresse, geantwortet)
   end
 end
 
--- The lowest address the tables show as free; the bus is not asked.
-function GetFreieDaliAdresse()
+-- The lowest free address for which passt is true: one never tried in this
+-- run if there is any, else one tried without answer.
+function ErsteFreieAdresse(passt)
   for _, stumm in ipairs({false, true}) do
     for adresse = 0, ANZAHL_KURZADRESSEN - 1 do
-      if IstAdresseFrei(adresse, stumm) then
+      if IstAdresseFrei(adresse, stumm) and passt(adresse) then
         return adresse
       end
     end
@@ -75,19 +76,16 @@ function GetFreieDaliAdresse()
   return -1
 end
 
+-- The lowest address the tables show as free; the bus is not asked.
+function GetFreieDaliAdresse()
+  return ErsteFreieAdresse(function() return true end)
+end
+
 -- The lowest address the tables show as free and on which no device answers.
 function SucheFreieAdresseAmBus()
-  for _, stumm in ipairs({false, true}) do
-    for adresse = 0, ANZAHL_KURZADRESSEN - 1 do
-      if IstAdresseFrei(adresse, stumm) then
-        local status = SendDali("QControlGear", 0, "s", adresse, masterNr, 4)
-        if status == 3 then
-          return adresse
-        end
-      end
-    end
-  end
-  return -1
+  return ErsteFreieAdresse(function(adresse)
+    return SendDali("QControlGear", 0, "s", adresse, masterNr, 4) == 3
+  end)
 end
 
 -- Which short addresses answer.

@@ -52,9 +52,6 @@ class Application {
       private:
         Application& app_;
     };
-    bool InLongRun() const { return longRuns_ > 0; }
-    // True while the busy cursor shows for a handler that waits.
-    bool BusyShown() const { return waitBusy_; }
 
     // True once the main window has been closed, also while a handler that
     // pumps messages is still running.

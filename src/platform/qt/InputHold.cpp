@@ -12,26 +12,28 @@ namespace {
 
 using Queue = QWindowSystemInterfacePrivate;
 
+template <class Event> std::unique_ptr<Queue::WindowSystemEvent> CopyAs(const Queue::WindowSystemEvent& event)
+{
+    return std::make_unique<Event>(static_cast<const Event&>(event));
+}
+
 // A copy of an input event to hold; nullptr for a kind this program never
 // gets, which then goes on at once.
 std::unique_ptr<Queue::WindowSystemEvent> Copy(const Queue::WindowSystemEvent& event)
 {
-    auto copy = [&event]<class E>(E*) -> std::unique_ptr<Queue::WindowSystemEvent> {
-        return std::make_unique<E>(static_cast<const E&>(event));
-    };
     switch (event.type) {
     case Queue::Mouse:
-        return copy(static_cast<Queue::MouseEvent*>(nullptr));
+        return CopyAs<Queue::MouseEvent>(event);
     case Queue::Wheel:
-        return copy(static_cast<Queue::WheelEvent*>(nullptr));
+        return CopyAs<Queue::WheelEvent>(event);
     case Queue::Key:
-        return copy(static_cast<Queue::KeyEvent*>(nullptr));
+        return CopyAs<Queue::KeyEvent>(event);
     case Queue::Touch:
-        return copy(static_cast<Queue::TouchEvent*>(nullptr));
+        return CopyAs<Queue::TouchEvent>(event);
     case Queue::Enter:
-        return copy(static_cast<Queue::EnterEvent*>(nullptr));
+        return CopyAs<Queue::EnterEvent>(event);
     case Queue::Leave:
-        return copy(static_cast<Queue::LeaveEvent*>(nullptr));
+        return CopyAs<Queue::LeaveEvent>(event);
     default:
         return nullptr;
     }
@@ -74,8 +76,6 @@ class InputHold::Handler : public QWindowSystemEventHandler {
         if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
     }
 
-    bool Holds() const { return !held_.empty(); }
-
   private:
     std::function<bool()> holding_;
     std::vector<std::unique_ptr<Queue::WindowSystemEvent>> held_;
@@ -96,11 +96,6 @@ InputHold::~InputHold()
 void InputHold::Release()
 {
     handler_->Release();
-}
-
-bool InputHold::Holds() const
-{
-    return handler_->Holds();
 }
 
 } // namespace platform

@@ -25,7 +25,6 @@ class InputHold {
     // Puts the held input back in front of the window system's queue and
     // wakes the event loop, which would otherwise wait for the next event.
     void Release();
-    bool Holds() const;
 
   private:
     class Handler;
