@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev liblua5.3-dev zlib1g-dev googletest libgtest-dev)
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev liblua5.3-dev zlib1g-dev googletest libgtest-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

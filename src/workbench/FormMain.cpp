@@ -30,6 +30,9 @@ TFormMain::TFormMain(QWidget* owner)
     CreateMenu();
     CreateControls();
     WireEvents();
+    // While a handler waits for the bus this window ignores the user's
+    // input; Programm > Close stays live.
+    platform::App().SetMainWindow(this, Programm1->menuAction());
     // Client area 1020 x 591 below the menu; the border is fixed.
     setFixedSize(1020, 591 + MainMenu1->sizeHint().height());
 

@@ -188,9 +188,8 @@ void TFormMain::ButtonShowCurrentGroupClick(QObject*)
 namespace {
 
 // The choices that query the device. The user can pick faster than the bus
-// answers; like every handler the user starts, a pick made during another's
-// wait runs after it (once, however often it was asked for), so that no
-// choice takes another's answers.
+// answers; like all input during a wait, a pick made during another's wait is
+// ignored, so that no choice takes another's answers.
 
 void ChooseDevice(TFormMain& form)
 {

@@ -689,11 +689,18 @@ void TFormMain::WireEvents()
     // exception display. Timers and change handlers run where they fire: they
     // start nothing on the bus, and a change from code must show at once.
     const auto now = [](const std::function<void()>& handler) { platform::Guarded(handler); };
-    // What the user starts: held while another handler waits for the bus (see
-    // platform::Application::ProcessMessages), and not run once the window
+    // What the user starts: refused while another handler waits for the bus
+    // (see platform::Application::Waiting), whatever started it (a click, an
+    // accessibility action, a click from code), and not run once the window
     // is closed.
     const auto user = [](const std::function<void()>& handler) {
-        if (!platform::App().Terminated()) platform::Guarded(handler);
+        platform::Application& app = platform::App();
+        if (app.Terminated()) return;
+        if (app.Waiting()) {
+            app.Refuse();
+            return;
+        }
+        platform::Guarded(handler);
     };
 
     On(this, Timer1, &QTimer::timeout, &TFormMain::Timer1Timer, now);
@@ -711,7 +718,8 @@ void TFormMain::WireEvents()
     for (const auto& [button, handler] : toolButtons)
         On(this, button, &QToolButton::clicked, handler, user);
 
-    // "Close" sends nothing; it acts even once the window is closed.
+    // "Close" sends nothing; it acts at once, also during a wait, whose
+    // command it ends as the close box does.
     On(this, Close1, &QAction::triggered, &TFormMain::Close1Click, now);
     const std::pair<QAction*, void (TFormMain::*)(QObject*)> menuItems[] = {
         {ScanCOmPorts1, &TFormMain::ToolButton4Click},

@@ -19,7 +19,6 @@
 #include <QProgressBar>
 
 #include <chrono>
-#include <thread>
 #include <utility>
 
 using workbench::NumberedSection;
@@ -217,10 +216,12 @@ void TFormMain::ResetEnOceanconfiguration1Click(QObject*)
     // The sensor slots known are those listed, none until a sensor search.
     const int sensors = ComboBoxSensor->count();
 
-    // The pauses deliberately pump no messages.
+    // The pauses take events, so the window repaints and its close ends the
+    // run; nothing more is sent once it is closed.
     auto clear = [this](const dali::RadioPayload& payload) {
+        if (App().Terminated()) return;
         SendConfigMessage(*this, payload);
-        std::this_thread::sleep_for(ClearingPause);
+        App().Pause(ClearingPause);
     };
     for (int i = 0; i < ComboBoxEintrag1->count(); ++i)
         for (int k = 0; k < workbench::KeysPerButton; ++k)

@@ -129,14 +129,6 @@ class CommissioningStory : public SimTest {
         SendCounter = 0;
         dialogs.Reset();
     }
-
-    std::vector<std::string> BoxTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const RecordedBox& box : dialogs.boxes)
-            texts.push_back(box.text);
-        return texts;
-    }
 };
 
 TEST_F(CommissioningStory, CommissionSaveThenWriteTheFileIntoAResetInstallationSlow)

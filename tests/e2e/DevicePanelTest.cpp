@@ -2,7 +2,7 @@
 // device's groups and scenes, the level labels and the device settings, all
 // through the serial port to the simulated controller and its DALI bus.
 
-#include "QueuedInput.h"
+#include "UserInput.h"
 #include "SimFixture.h"
 
 #include "sim/Controller.h"
@@ -96,14 +96,6 @@ class DevicePanel : public SimTest {
                               main->EditMaxLevel,     main->EditFadeTime,        main->EditFadeRate};
         for (size_t k = 0; k < values.size(); ++k)
             edits[k]->setText(QLatin1String(values[k]));
-    }
-
-    std::vector<std::string> BoxTexts()
-    {
-        std::vector<std::string> texts;
-        for (const auto& box : dialogs.boxes)
-            texts.push_back(box.text);
-        return texts;
     }
 };
 
@@ -409,106 +401,119 @@ TEST_F(DevicePanel, OneUnansweredQueryIsReadAgainAfterTheRemovals)
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-// Input made while a command waits for its answer reaches the window once the
-// running handler has returned, in the order made, and acts on what the
-// window then shows: each command goes to the device shown when it was clicked.
-TEST_F(DevicePanel, InputMadeWhileACommandWaitsActsAfterItInTheOrderMade)
+// Input made while a command waits for its answer is ignored, with one beep:
+// nothing more is sent, and the window shows what the handler left.
+TEST_F(DevicePanel, InputMadeWhileACommandWaitsIsIgnored)
 {
     installation.With([](sim::Model& model) { model.faults.answerDelayMs = 80; });
     QComboBox* devices = main->ComboBoxDaliDevices;
     struct Case {
         const char* name;
-        const char* shown; // the device shown when the first command is clicked
         QPushButton* first;
         std::function<void()> meanwhile;
         Frames frames;
-        const char* device;
     };
     const Case cases[] = {
-        {"Device max running: 5 picked, Device off, 7 picked", "3", main->Button3,
+        {"Device max running: a device wheeled, Device off, another wheeled", main->Button3,
          [&] {
-             queued::Wheel(devices, -1);
-             queued::Click(main->Button1);
-             queued::Wheel(devices, -1);
+             user::Wheel(devices, -1);
+             user::Click(main->Button1);
+             user::Wheel(devices, -1);
          },
-         Frames({0x0705, 0x0BC0, 0x0BC1, 0x0B74, 0x0B00, 0x0FC0, 0x0FC1}), "7"},
-        {"All off running: Device off for 3, then 5 picked", "3", main->Button4,
+         Frames({0x0705})},
+        {"All off running: Device off, a device wheeled", main->Button4,
          [&] {
-             queued::Click(main->Button1);
-             queued::Wheel(devices, -1);
+             user::Click(main->Button1);
+             user::Wheel(devices, -1);
          },
-         Frames({0xFF00, 0x0700, 0x0BC0, 0x0BC1}), "5"},
+         Frames({0xFF00})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SelectDevice(c.shown);
+        SelectDevice("3");
+        beeps = 0;
         OnceACommandIsOnAir(c.meanwhile);
-        queued::Click(c.first);
-        ASSERT_TRUE(PumpUntil([&] { return ForwardFrames().size() >= c.frames.size(); }, 5000));
+        user::Click(c.first);
         Pump(300); // nothing further comes
         EXPECT_EQ(ForwardFrames(), c.frames);
-        EXPECT_EQ(devices->currentText(), c.device);
-        EXPECT_FALSE(queued::Pending());
+        EXPECT_EQ(devices->currentText(), "3");
+        EXPECT_EQ(beeps, 1);
         EXPECT_TRUE(dialogs.boxes.empty());
     }
-    EXPECT_EQ(Gear(5).groups, 0x0002);
 }
 
-// What the user types or picks while a command waits is what goes out: the
-// values the running handler writes to the controls come first.
-TEST_F(DevicePanel, ValuesTypedWhileACommandWaitsGoOutAsTyped)
+// Keys typed into a settings edit while the device choice waits are ignored:
+// the edit shows the chosen device's value, and nothing of them is sent. The
+// same for a scene level typed and stored during the scene's level query.
+TEST_F(DevicePanel, ValuesTypedWhileACommandWaitsAreIgnored)
 {
     installation.With([](sim::Model& model) { model.faults.answerDelayMs = 80; });
-    const auto retype = [&](QLineEdit* edit, const char* text) {
-        queued::Click(edit);
-        queued::Key(edit, Qt::Key_A, Qt::ControlModifier);
-        queued::Type(edit, QLatin1String(text));
-    };
+    QLineEdit* min = main->EditMinLevel;
+    PickItem(main->ComboBoxDaliDevices, DeviceItem("3"));
+    const int minLevelBefore = Gear(5).minLevel;
 
-    // A maximum entered during the device choice's group query.
     OnceACommandIsOnAir([&] {
-        retype(main->EditMaxLevel, "150");
-        queued::Key(main->EditMaxLevel, Qt::Key_Return);
+        user::Click(min, QPoint(min->width() - 4, min->height() / 2));
+        user::Key(min, Qt::Key_Backspace);
+        user::Type(min, QStringLiteral("20"));
+        user::Key(min, Qt::Key_Return);
     });
     PickItem(main->ComboBoxDaliDevices, DeviceItem("5"));
-    ASSERT_TRUE(PumpUntil([&] { return ForwardFrames().size() >= 5; }, 5000));
     Pump(300);
-    EXPECT_EQ(ForwardFrames(), Frames({0x0BC0, 0x0BC1, 0x0B74, 0xA396, 0x0B2A}));
-    EXPECT_EQ(main->EditMaxLevel->text(), "150");
-    EXPECT_EQ(Key("Device5", "MaxLevel"), "150");
-    EXPECT_EQ(Gear(5).maxLevel, 150);
+    const Frames choice = ForwardFrames();
+    ASSERT_FALSE(choice.empty());
+    for (uint32_t frame : choice)
+        EXPECT_EQ(frame >> 8, 0x0Bu) << std::hex << frame; // only device 5's own queries
+    const QString shown = min->text();
+    EXPECT_EQ(Gear(5).minLevel, minLevelBefore);
+    EXPECT_EQ(Key("Device5", "MinLevel"), "<none>");
+    EXPECT_EQ(beeps, 1);
+    // What the choice shows without any input.
+    PickItem(main->ComboBoxDaliDevices, DeviceItem("3"));
+    PickItem(main->ComboBoxDaliDevices, DeviceItem("5"));
+    EXPECT_EQ(min->text(), shown);
 
-    // A scene level typed and stored during the scene's level query.
+    beeps = 0;
     OnceACommandIsOnAir([&] {
-        retype(main->EditSzenenWert, "200");
-        queued::Click(main->ButtonStoreScene);
+        Type(main->EditSzenenWert, QStringLiteral("200"));
+        user::Click(main->ButtonStoreScene);
     });
     PickItem(main->ComboBoxScene, 2);
-    ASSERT_TRUE(PumpUntil([&] { return Gear(5).scenes[2] == 200; }, 5000));
     Pump(300);
-    EXPECT_EQ(ForwardFrames(), Frames({0x0BB2, 0xFF12, 0xA3C8, 0x0B42, 0xFF12}));
-    EXPECT_EQ(main->EditSzenenWert->text(), "200");
-    EXPECT_EQ(Key("Device5", "Szene2"), "200");
+    EXPECT_EQ(ForwardFrames(), Frames({0x0BB2, 0xFF12}));
+    EXPECT_EQ(main->EditSzenenWert->text(), "128");
+    EXPECT_EQ(Gear(5).scenes[2], 128);
+    EXPECT_EQ(Key("Device5", "Szene2"), "128");
+    EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-// The window's close box ends a running command at once, without waiting for
-// its answer; the input held behind it starts nothing.
-TEST_F(DevicePanel, TheCloseBoxEndsAWaitingCommandAtOnce)
+// The window's close box and Programm > Close end a command waiting on a
+// silent controller at once; nothing more is sent and no box follows.
+TEST_F(DevicePanel, TheCloseBoxAndCloseEndAWaitingCommandAtOnce)
 {
-    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 1500; });
-    QElapsedTimer sinceClose;
-    OnceACommandIsOnAir([&] {
-        queued::Click(main->Button3);
-        queued::CloseBox(main);
-        sinceClose.start();
-    });
-    PickItem(main->ComboBoxDaliDevices, DeviceItem("5"));
-    EXPECT_LT(sinceClose.elapsed(), 1000);
-    EXPECT_TRUE(platform::Application::Instance().Terminated());
-    Pump(300);
-    EXPECT_EQ(ForwardFrames(), Frames({0x0BC0}));
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"error doppelte Group"});
+    installation.With([](sim::Model& model) { model.faults.dropAnswers = -1; });
+    const std::pair<const char*, std::function<void()>> closers[] = {
+        {"close box", [&] { user::CloseBox(main); }},
+        {"Programm > Close", [&] { user::ChooseMenuItem(main->MainMenu1, main->Programm1, main->Close1); }},
+    };
+    for (const auto& [name, close] : closers) {
+        SCOPED_TRACE(name);
+        platform::App().ResetTerminated();
+        main->show();
+        QElapsedTimer sinceClose;
+        OnceACommandIsOnAir([&] {
+            close();
+            sinceClose.start();
+        });
+        PickItem(main->ComboBoxDaliDevices, DeviceItem("5"));
+        ASSERT_TRUE(sinceClose.isValid());
+        EXPECT_LT(sinceClose.elapsed(), 1000);
+        EXPECT_TRUE(platform::App().Terminated());
+        Pump(300);
+        EXPECT_EQ(ForwardFrames(), Frames({0x0BC0}));
+        EXPECT_TRUE(dialogs.boxes.empty());
+    }
 }
 
 // A handler that has waited half a second shows the busy cursor until it ends.
@@ -755,32 +760,28 @@ TEST_F(DevicePanel, SetAllForTheCurrentDevice)
                                         "MaxLevel=230", "FadeTime=4", "FadeRate=9"}));
 }
 
-TEST_F(DevicePanel, AnEnterDuringSetAllSendsItsSettingAfterTheSixPairs)
+TEST_F(DevicePanel, AnEnterDuringSetAllIsIgnored)
 {
     installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
     SelectDevice("5");
     FillSettings({"200", "180", "10", "230", "4", "9"});
-    // While the power-on level's SetDTR waits, the user enters a new maximum:
-    // Set all sends the maximum shown when it was clicked, then the Enter its own.
+    // While the power-on level's SetDTR waits, the user enters a new maximum.
     OnceACommandIsOnAir([&] {
-        queued::Click(main->EditMaxLevel);
-        queued::Key(main->EditMaxLevel, Qt::Key_A, Qt::ControlModifier);
-        queued::Type(main->EditMaxLevel, QStringLiteral("150"));
-        queued::Key(main->EditMaxLevel, Qt::Key_Return);
+        Type(main->EditMaxLevel, QStringLiteral("150"));
+        user::Key(main->EditMaxLevel, Qt::Key_Return);
     });
-    queued::Click(main->Button2);
-    const Frames frames{0xA3C8, 0x0B2D, 0xA3B4, 0x0B2C, 0xA30A, 0x0B2B, 0xA3E6,
-                        0x0B2A, 0xA304, 0x0B2E, 0xA309, 0x0B2F, 0xA396, 0x0B2A};
-    ASSERT_TRUE(PumpUntil([&] { return ForwardFrames().size() >= frames.size(); }, 5000));
+    user::Click(main->Button2);
     Pump(200);
-    EXPECT_EQ(ForwardFrames(), frames);
+    EXPECT_EQ(ForwardFrames(), Frames({0xA3C8, 0x0B2D, 0xA3B4, 0x0B2C, 0xA30A, 0x0B2B, 0xA3E6, 0x0B2A, 0xA304,
+                                       0x0B2E, 0xA309, 0x0B2F}));
     const sim::DaliUnit five = Gear(5);
     EXPECT_EQ(five.powerOnLevel, 200);
-    EXPECT_EQ(five.systemFailureLevel, 180);
-    EXPECT_EQ(five.maxLevel, 150);
+    EXPECT_EQ(five.maxLevel, 230);
+    EXPECT_EQ(main->EditMaxLevel->text(), "230");
     EXPECT_EQ(Lines("Device5"),
               (std::vector<std::string>{"present=1", "PowerOnLevel=200", "Sysfailure=180", "MinLevel=10",
-                                        "MaxLevel=150", "FadeTime=4", "FadeRate=9"}));
+                                        "MaxLevel=230", "FadeTime=4", "FadeRate=9"}));
+    EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 

@@ -2,7 +2,7 @@
 // push-button, timer, startup-timer and sensor panels through the serial port
 // to the simulated controller's entry tables.
 
-#include "QueuedInput.h"
+#include "UserInput.h"
 #include "SimFixture.h"
 
 #include "platform/qt/ListControls.h"
@@ -130,6 +130,12 @@ TEST_F(Entries, TheButtonListFollowsTheUsersSelectionAndNotTheCodes)
     EXPECT_EQ(main->EditCurrentButtonId->text(), "0x0019A2B3");
     QTest::keyClick(list, Qt::Key_End);
     EXPECT_EQ(main->EditCurrentButtonId->text(), "0x00ABCDEF");
+    // A release over the selected line whose press the list never saw is no click.
+    ClickRow(list, 1);
+    installation.InjectButton(0x0019A2B3, 0x30, 60);
+    ASSERT_TRUE(PumpUntil([&] { return list->currentRow() == 0; }, 2000));
+    user::Release(list->viewport(), user::RowPoint(list, 0));
+    EXPECT_EQ(main->EditCurrentButtonId->text(), "0x00ABCDEF");
 }
 
 TEST_F(Entries, PushButtonEntryGoesToTheControllerAndIntoTheModel)
@@ -173,29 +179,29 @@ TEST_F(Entries, PushButtonEntryGoesToTheControllerAndIntoTheModel)
 }
 
 // An entry, an address and a command picked while the bus is busy, then
-// "Send": the entry's own load runs first, the picks after it, and the entry
-// goes out as picked.
-TEST_F(Entries, AnEntryPickedWhileTheBusIsBusyGoesOutAsPicked)
+// "Send": all of it ignored, with one beep; the lists show what they showed.
+TEST_F(Entries, PicksAndASendWhileTheBusIsBusyAreIgnored)
 {
     main->EditCurrentButtonId->setText("0x0019A2B3");
     main->ComboBoxEintrag1->setCurrentIndex(1);
     main->ComboBoxTasteAuswahl->setCurrentIndex(1);
+    const int address = main->ComboBoxAddr->currentIndex();
+    const int command = main->ComboBoxCmd->currentIndex();
     installation.With([](sim::Model& model) { model.faults.answerDelayMs = 80; });
     OnceACommandIsOnAir([&] {
-        queued::Wheel(main->ComboBoxEintrag1, -1); // entry 2
-        queued::Wheel(main->ComboBoxAddr, -1);
-        queued::Wheel(main->ComboBoxCmd, -1);
-        queued::Click(main->ButtonSendTaster);
+        user::Wheel(main->ComboBoxEintrag1, -1);
+        user::Wheel(main->ComboBoxAddr, -1);
+        user::Wheel(main->ComboBoxCmd, -1);
+        user::Click(main->ButtonSendTaster);
     });
-    queued::Click(main->Button4); // "All off"
-    ASSERT_TRUE(ConfigMessagesPumped(1));
-    EXPECT_EQ(main->ComboBoxEintrag1->currentIndex(), 2);
-    EXPECT_EQ(Model("Button2", "DaliAddr"), "1");
-    EXPECT_EQ(Model("Button2", "DaliCmd"), "1");
-    const auto entry = Controller().buttonEntries[2];
-    ASSERT_TRUE(entry.has_value());
-    EXPECT_EQ(entry->address, main->Edit4->text().toUInt(nullptr, 16));
-    EXPECT_EQ(entry->command, main->Edit2->text().toUInt(nullptr, 16));
+    user::Click(main->Button4); // "All off"
+    Pump(300);
+    EXPECT_EQ(main->ComboBoxEintrag1->currentIndex(), 1);
+    EXPECT_EQ(main->ComboBoxAddr->currentIndex(), address);
+    EXPECT_EQ(main->ComboBoxCmd->currentIndex(), command);
+    EXPECT_TRUE(Controller().configMessages.empty());
+    EXPECT_EQ(Model("Button2", "DaliAddr"), "<none>");
+    EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -524,20 +530,22 @@ TEST_F(SensorPanel, SendWithoutAChoiceInEveryListSendsNothing)
 }
 
 // A hold time picked while the sensor's own choice waits, then "Send Sensor
-// Config": the choice loads the stored settings first, and the pick is sent.
-TEST_F(SensorPanel, AHoldTimePickedDuringTheSensorsChoiceIsSent)
+// Config": ignored; the choice shows the stored settings and nothing is sent.
+TEST_F(SensorPanel, AHoldTimePickedDuringTheSensorsChoiceIsIgnored)
 {
-    main->ConfigModel()->SetText("[Sensor3]\r\nTime=1\r\nAction1=1\r\nAction2=2\r\nAddr=3\r\n\r\n");
+    const std::string model = "[Sensor3]\r\nTime=1\r\nAction1=1\r\nAction2=2\r\nAddr=3\r\n\r\n";
+    main->ConfigModel()->SetText(model);
     installation.With([](sim::Model& model) { model.faults.answerDelayMs = 80; });
     OnceACommandIsOnAir([&] {
-        queued::Wheel(main->ComboBoxZeitSensor, -1);
-        queued::Click(main->Button10);
+        user::Wheel(main->ComboBoxZeitSensor, -1);
+        user::Click(main->Button10);
     });
     Pick(main->ComboBoxSensor, 0);
-    ASSERT_TRUE(ConfigMessagesPumped(1));
-    EXPECT_EQ(main->ComboBoxZeitSensor->currentIndex(), 2);
-    EXPECT_EQ(main->ConfigModel()->ToText(),
-              "[Sensor3]\r\nTime=2\r\nAction1=1\r\nAction2=2\r\nAddr=3\r\n\r\n");
+    Pump(300);
+    EXPECT_EQ(main->ComboBoxZeitSensor->currentIndex(), 1);
+    EXPECT_TRUE(Controller().configMessages.empty());
+    EXPECT_EQ(main->ConfigModel()->ToText(), model);
+    EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -549,7 +557,8 @@ TEST_F(SensorPanel, ASensorPickedWhileSendingChangesNothingOfWhatIsSent)
     main->ComboBoxMovementAddr->setCurrentIndex(2);
     main->ComboBoxActionOnMovement->setCurrentIndex(5);
     main->ComboBoxActionAfterMovementTime->setCurrentIndex(9 + 16);
-    // Sensor "3" is picked while the broadcast waits for its answer.
+    // Sensor "3" is picked in the list's popup while the broadcast waits for
+    // its answer: ignored, the panel keeps what is being sent.
     bool picked = false;
     QTimer::singleShot(0, main, [&] {
         Pick(main->ComboBoxSensor, 0);
@@ -557,7 +566,10 @@ TEST_F(SensorPanel, ASensorPickedWhileSendingChangesNothingOfWhatIsSent)
     });
     main->Button10->click();
     ASSERT_TRUE(picked);
-    EXPECT_EQ(main->ComboBoxZeitSensor->currentIndex(), 2); // the pick showed sensor 3's settings
+    main->ComboBoxSensor->hidePopup();
+    EXPECT_EQ(main->ComboBoxSensor->currentIndex(), 1);
+    EXPECT_EQ(main->ComboBoxZeitSensor->currentIndex(), 8);
+    EXPECT_EQ(beeps, 1);
 
     ASSERT_TRUE(ConfigMessagesArrive(1));
     EXPECT_EQ(Controller().configMessages[0],

@@ -1,7 +1,7 @@
 // The search scripts from the window: the runner, the search buttons and the stop button, through
 // the serial port to the simulated controller and its DALI bus.
 
-#include "QueuedInput.h"
+#include "UserInput.h"
 #include "SimFixture.h"
 
 #include "platform/core/Resources.h"
@@ -419,13 +419,13 @@ TEST_F(Scripts, DuringASearchOnlyTheStopButtonActs)
                             main->Programm1->menuAction()->isEnabled() && main->SpeedButton3->isEnabled() &&
                             QGuiApplication::overrideCursor() &&
                             QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor;
-        queued::Click(main->Button5);           // "All max"
-        queued::DoubleClick(main->ToolButton6); // the transfer
-        queued::Click(main->ToolButton5);       // "Load"
-        queued::Click(main->SpeedButton2);      // another search
-        queued::Click(main->SpeedButton3);
+        user::Click(main->Button5);           // "All max"
+        user::DoubleClick(main->ToolButton6); // the transfer
+        user::Click(main->ToolButton5);       // "Load"
+        user::Click(main->SpeedButton2);      // another search
+        user::Click(main->SpeedButton3);
     });
-    queued::Click(main->SpeedButton1);
+    user::Click(main->SpeedButton1);
     ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, 5000));
     Pump(300);
     EXPECT_TRUE(disabledDuringRun);

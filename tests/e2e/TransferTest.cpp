@@ -2,7 +2,7 @@
 // devices" from a loaded file into the simulated gear and controller, and
 // "Reset EnOcean configuration".
 
-#include "QueuedInput.h"
+#include "UserInput.h"
 #include "SimFixture.h"
 
 #include "platform/qt/ListControls.h"
@@ -382,10 +382,9 @@ TEST_F(Transfer, ALoadClickedDuringTheRunDoesNothing)
                     "PowerOnLevel=100", "", "[Button0]", "Key=1", "Button=0x00000011", ""}));
     const std::size_t fileRequests = dialogs.fileRequests.size();
     installation.With([](sim::Model& model) { model.faults.answerDelayMs = 40; });
-    OnceACommandIsOnAir([this] { queued::Click(main->ToolButton5); });
-    queued::Click(main->ToolButton6);
-    ASSERT_TRUE(PumpUntil([&] { return !ForwardFrames().empty(); }, 3000));
-    ASSERT_TRUE(PumpUntil([&] { return main->ToolButton6->isEnabled() && !queued::Pending(); }, 10000));
+    OnceACommandIsOnAir([this] { user::Click(main->ToolButton5); });
+    user::Click(main->ToolButton6);
+    ASSERT_FALSE(ForwardFrames().empty());
     Pump(200);
     EXPECT_EQ(dialogs.fileRequests.size(), fileRequests);
     EXPECT_EQ(Gear(0).powerOnLevel, 100);
@@ -743,8 +742,10 @@ TEST_F(ResetConfiguration, ClearsEveryEntryWithAPauseAfterEachMessage)
     // traffic line is added right before the write.
     QElapsedTimer clock;
     std::vector<qint64> logged;
-    QObject::connect(debug->ListBoxEnOceanCommunication->model(), &QAbstractItemModel::rowsInserted, main,
-                     [&] { logged.push_back(clock.nsecsElapsed()); });
+    QListWidget* traffic = debug->ListBoxEnOceanCommunication;
+    QObject::connect(traffic->model(), &QAbstractItemModel::rowsInserted, main, [&](const QModelIndex&, int row) {
+        if (traffic->item(row)->text().startsWith("sending")) logged.push_back(clock.nsecsElapsed());
+    });
     dialogs.answers.push_back(platform::MsgResult::Yes);
     clock.start();
     main->ResetEnOceanconfiguration1->trigger();
@@ -760,11 +761,9 @@ TEST_F(ResetConfiguration, ClearsEveryEntryWithAPauseAfterEachMessage)
     EXPECT_EQ(dialogs.boxes[1].text, "Reset done");
     EXPECT_EQ(dialogs.boxes[1].icon, platform::MsgIcon::Information);
 
-    // Nothing received was taken in between: the lines are the 94 messages alone.
-    const int lines = debug->ListBoxEnOceanCommunication->count();
-    ASSERT_GE(lines, 94);
-    for (int i = 0; i < 94; ++i)
-        EXPECT_TRUE(debug->ListBoxEnOceanCommunication->item(i)->text().startsWith("sending  0x")) << i;
+    // The run takes events between its messages: the stick's answers come in
+    // between, and the 94 messages go out one by one.
+    EXPECT_EQ(logged.size(), 94u);
 
     ASSERT_TRUE(installation.WaitUntil(
         [](sim::Model& model) { return model.FindController(ControllerId)->configMessages.size() == 3 + 94; },
@@ -796,6 +795,43 @@ TEST_F(ResetConfiguration, ClearsEveryEntryWithAPauseAfterEachMessage)
     ASSERT_GE(logged.size(), 94u);
     for (size_t i = 1; i < 94; ++i)
         EXPECT_GE(logged[i] - logged[i - 1], 33'000'000 - 500'000) << i;
+}
+
+// The close box and Programm > Close end the run at once: nothing more is
+// sent, and no box follows.
+TEST_F(ResetConfiguration, ClosingTheWindowEndsTheRunAtOnce)
+{
+    const std::pair<const char*, std::function<void()>> closers[] = {
+        {"close box", [&] { user::CloseBox(main); }},
+        {"Programm > Close", [&] { user::ChooseMenuItem(main->MainMenu1, main->Programm1, main->Close1); }},
+    };
+    QListWidget* traffic = debug->ListBoxEnOceanCommunication;
+    const auto sent = [&] { return traffic->findItems("sending", Qt::MatchStartsWith).size(); };
+    for (const auto& [name, close] : closers) {
+        SCOPED_TRACE(name);
+        platform::App().ResetTerminated();
+        main->show();
+        dialogs.boxes.clear();
+        traffic->clear();
+        dialogs.answers.push_back(platform::MsgResult::Yes);
+        QElapsedTimer sinceClose;
+        qsizetype sentAtClose = 0;
+        QTimer::singleShot(400, main, [&] {
+            close();
+            sinceClose.start();
+            sentAtClose = sent();
+        });
+        main->ResetEnOceanconfiguration1->trigger();
+        ASSERT_TRUE(sinceClose.isValid());
+        EXPECT_LT(sinceClose.elapsed(), 1000);
+        EXPECT_TRUE(platform::App().Terminated());
+        EXPECT_GT(sentAtClose, 0);
+        EXPECT_LT(sentAtClose, 94);
+        Pump(200);
+        EXPECT_EQ(sent(), sentAtClose);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].caption, "Warning");
+    }
 }
 
 TEST_F(ResetConfiguration, WithNoSensorListedTheRestIsClearedAndTheBoxSaysSo)

@@ -68,6 +68,7 @@ void ToolTest::SetUp()
     dialogs.Reset();
     auto& app = platform::Application::Instance();
     app.ResetTerminated();
+    app.SetBeep([this] { ++beeps; });
     // The program file "lives" in the temporary folder; it must exist for
     // the version text, so a copy of nothing will do.
     const std::string exe = TempPath("wireless-config");
@@ -84,6 +85,7 @@ void ToolTest::TearDown()
 {
     StopTool();
     dialogs.Reset();
+    platform::Application::Instance().SetBeep({});
 }
 
 void ToolTest::StartTool(bool show)
@@ -121,4 +123,12 @@ void ToolTest::LoadModel(const std::string& iniText)
 std::string ToolTest::TempPath(const std::string& name) const
 {
     return QFile::encodeName(tempDir.filePath(QString::fromStdString(name))).toStdString();
+}
+
+std::vector<std::string> ToolTest::BoxTexts() const
+{
+    std::vector<std::string> texts;
+    for (const RecordedBox& box : dialogs.boxes)
+        texts.push_back(box.text);
+    return texts;
 }

@@ -61,6 +61,8 @@ protected:
     void LoadModel(const std::string& iniText);
 
     std::string TempPath(const std::string& name) const;
+    // The texts of the boxes shown so far.
+    std::vector<std::string> BoxTexts() const;
     std::string StartupFile() const { return TempPath("wireless-config.INI"); }
 
     // The serial ports the window sees, and the device behind each COM number:
@@ -69,6 +71,8 @@ protected:
     std::map<int, std::string> comPaths;
 
     ScriptedDialogs& dialogs = TestDialogs();
+    // The beeps of input ignored during a wait.
+    int beeps = 0;
     QTemporaryDir tempDir;
     std::unique_ptr<ProgramWindows> windows;
     TFormMain* main = nullptr;

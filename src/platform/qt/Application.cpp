@@ -3,18 +3,19 @@
 #include "platform/core/Files.h"
 #include "platform/qt/Latin1.h"
 
-#include "platform/qt/InputHold.h"
+#include "platform/qt/InputGuard.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QThread>
 #include <QTimer>
 
 #include <cassert>
 #include <stdexcept>
+#include <thread>
 
 namespace platform {
 
@@ -27,17 +28,17 @@ constexpr std::chrono::milliseconds kBusyAfter{500};
 } // namespace
 
 Application::Application(Dialogs& dialogs)
-    : dialogs_(&dialogs), handlerEnd_(std::make_unique<QTimer>()),
-      inputHold_(std::make_unique<InputHold>([this] {
-          // A dialog's own event loop inside a wait takes its input.
-          return pumpDepth_ > 0 && longRuns_ == 0 && QThread::currentThread()->loopLevel() == pumpLoopLevel_;
-      }))
+    : dialogs_(&dialogs), beep_([] { QApplication::beep(); }), handlerEnd_(std::make_unique<QTimer>()),
+      inputGuard_(std::make_unique<InputGuard>([this] { return Waiting(); }, [this] { Refuse(); }))
 {
     assert(!gInstance);
     gInstance = this;
     exeName_ = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
-    // Fires on the event loop's next turn; outside of a pump that turn
-    // belongs to the main loop (or a dialog's), so the handler has returned.
+    // Started as the outermost pump returns, it fires on the event loop's
+    // next turn: in the handler's next pump (too early, and started again
+    // when that pump returns) or, once the handler has returned, in the main
+    // loop or a box's. A box open inside a pump thus leaves the timer idle.
+    handlerEnd_->setSingleShot(true);
     handlerEnd_->setInterval(0);
     QObject::connect(handlerEnd_.get(), &QTimer::timeout, [this] {
         if (pumpDepth_ == 0) HandlerEnded();
@@ -59,42 +60,59 @@ Application& Application::Instance()
 void Application::ProcessMessages()
 {
     ++pumpDepth_;
-    const int outerLoopLevel = pumpLoopLevel_;
-    pumpLoopLevel_ = QThread::currentThread()->loopLevel();
     struct Down {
         Application& app;
-        int outerLoopLevel;
         ~Down()
         {
-            --app.pumpDepth_;
-            app.pumpLoopLevel_ = outerLoopLevel;
+            if (--app.pumpDepth_ == 0) app.handlerEnd_->start();
         }
-    } down{*this, outerLoopLevel};
-    if (longRuns_ > 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return;
+    } down{*this};
+    if (longRuns_ == 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!waitingSince_) {
+            waitingSince_ = now;
+        } else if (!waitBusy_ && now - *waitingSince_ > kBusyAfter) {
+            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+            waitBusy_ = true;
+        }
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (!waitingSince_) {
-        waitingSince_ = now;
-        handlerEnd_->start();
-    } else if (!waitBusy_ && now - *waitingSince_ > kBusyAfter) {
-        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-        waitBusy_ = true;
-    }
-    // The user's input is held by inputHold_, the close box is not.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Application::Pause(std::chrono::milliseconds length)
+{
+    // Short naps between the pumps: the close box acts within one of them.
+    constexpr std::chrono::steady_clock::duration kNap = std::chrono::milliseconds(5);
+    const auto end = std::chrono::steady_clock::now() + length;
+    while (!terminated_) {
+        ProcessMessages();
+        const auto left = end - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return;
+        std::this_thread::sleep_for(std::min(left, kNap));
+    }
+}
+
+void Application::Refuse()
+{
+    if (refusedInWait_) return;
+    refusedInWait_ = true;
+    if (beep_) beep_();
+}
+
+void Application::SetMainWindow(QWidget* window, QAction* liveMenu)
+{
+    inputGuard_->SetWindow(window);
+    inputGuard_->KeepLive(liveMenu);
 }
 
 void Application::HandlerEnded()
 {
-    handlerEnd_->stop();
     waitingSince_.reset();
+    refusedInWait_ = false;
     if (waitBusy_) {
         waitBusy_ = false;
         QGuiApplication::restoreOverrideCursor();
     }
-    inputHold_->Release();
 }
 
 Application::LongRun::LongRun(Application& app) : app_(app)
@@ -113,25 +131,48 @@ std::string Application::Title() const
     return FromQ(QFileInfo(QFile::decodeName(exeName_.c_str())).completeBaseName());
 }
 
+namespace {
+
+// What a box that is not shown answers: the choice that does nothing more.
+MsgResult Unshown(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::Ok:
+        return MsgResult::Ok;
+    case MsgButtons::YesNo:
+        return MsgResult::No;
+    case MsgButtons::OkCancel:
+    case MsgButtons::YesNoCancel:
+        break;
+    }
+    return MsgResult::Cancel;
+}
+
+} // namespace
+
 void Application::ShowMessage(const std::string& text)
 {
-    dialogs_->MessageBox(text, Title(), MsgIcon::None, MsgButtons::Ok);
+    MessageBox(text, Title(), MsgIcon::None, MsgButtons::Ok);
 }
 
 MsgResult Application::MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
                                   MsgButtons buttons)
 {
+    // The window has gone: a box now would stand alone, or keep the program alive.
+    if (terminated_) return Unshown(buttons);
     return dialogs_->MessageBox(text, caption, icon, buttons);
 }
 
 void Application::ShowException(const std::string& message)
 {
-    dialogs_->MessageBox(message, Title(), MsgIcon::Error, MsgButtons::Ok);
+    MessageBox(message, Title(), MsgIcon::Error, MsgButtons::Ok);
 }
 
 bool FileDialog::Execute()
 {
-    auto chosen = Application::Instance().GetDialogs().RunFileDialog(
+    Application& app = Application::Instance();
+    if (app.Terminated()) return false;
+    auto chosen = app.GetDialogs().RunFileDialog(
         FileDialogRequest{Kind, Filter, DefaultExt, FileName});
     if (!chosen) return false;
     // An open dialog insists on a file that exists, whatever was typed.

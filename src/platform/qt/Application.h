@@ -12,11 +12,13 @@
 #include <optional>
 #include <string>
 
+class QAction;
 class QTimer;
+class QWidget;
 
 namespace platform {
 
-class InputHold;
+class InputGuard;
 
 class Application {
   public:
@@ -31,14 +33,28 @@ class Application {
     void SetDialogs(Dialogs& dialogs) { dialogs_ = &dialogs; }
 
     // Keeps the program going while a handler waits for the bus: timers, the
-    // port's reading, painting and the window's close box. The user's clicks
-    // and keys are held and reach the window, in the order made, once the
-    // running handler has returned, as in a program that does not pump; a
-    // handler started here could take the waiting one's answers, or a
-    // control could change under a handler that reads it later. During a
-    // long run the user's input is taken too: its window has its commands
-    // disabled, so only its stop and Close act.
+    // port's reading, painting, boxes and the window's close box. The main
+    // window ignores the user's input meanwhile (see InputGuard) and no
+    // handler the user starts runs (see Waiting): one started here could
+    // take the waiting one's answers, and input kept for later would land on
+    // a window changed meanwhile. During a long run the user's input is taken:
+    // its window has its commands disabled, so only its stop and Close act.
     void ProcessMessages();
+    // A pause that takes events meanwhile; it ends early once the program
+    // is terminating.
+    void Pause(std::chrono::milliseconds length);
+
+    // Whether a handler waits for the bus outside a long run: a handler that
+    // the user starts now is refused (Refuse).
+    bool Waiting() const { return pumpDepth_ > 0 && longRuns_ == 0; }
+    // Tells the user that what they did is ignored: a short beep, once per wait.
+    void Refuse();
+    // The sound of Refuse; tests listen here.
+    void SetBeep(std::function<void()> beep) { beep_ = std::move(beep); }
+
+    // The window whose input a wait ignores, and the menu of its menu bar
+    // that stays live (the one that holds Close).
+    void SetMainWindow(QWidget* window, QAction* liveMenu);
 
     // While one lives, a long run is on (see ProcessMessages) and the busy
     // cursor shows.
@@ -54,7 +70,8 @@ class Application {
     };
 
     // True once the main window has been closed, also while a handler that
-    // pumps messages is still running.
+    // pumps messages is still running. From then on no box or file dialog
+    // shows: the handler cut short ends without them.
     bool Terminated() const { return terminated_; }
     void Terminate() { terminated_ = true; }
     void ResetTerminated() { terminated_ = false; }
@@ -74,19 +91,20 @@ class Application {
 
   private:
     // The handler that pumped has returned when the event loop runs again
-    // outside of a pump: its busy cursor goes and the held input is let in.
+    // outside of a pump: its busy cursor goes.
     void HandlerEnded();
 
     Dialogs* dialogs_;
     bool terminated_ = false;
     int longRuns_ = 0;
     int pumpDepth_ = 0;
-    int pumpLoopLevel_ = 0; // the event loop level the innermost pump runs at
     // Since when the running handler has been waiting; unset between handlers.
     std::optional<std::chrono::steady_clock::time_point> waitingSince_;
     bool waitBusy_ = false;
+    bool refusedInWait_ = false;
+    std::function<void()> beep_;
     std::unique_ptr<QTimer> handlerEnd_;
-    std::unique_ptr<InputHold> inputHold_;
+    std::unique_ptr<InputGuard> inputGuard_;
     std::string exeName_;
 };
 

@@ -48,6 +48,7 @@ void ListBox::mousePressEvent(QMouseEvent* event)
 {
     ByUser user(byUser_);
     movedSincePress_ = false;
+    pressed_ = event->button() == Qt::LeftButton;
     QListWidget::mousePressEvent(event);
 }
 
@@ -63,10 +64,13 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event)
         ByUser user(byUser_);
         QListWidget::mouseReleaseEvent(event);
     }
-    // A click on the item that was selected already.
+    // A click on the item that was selected already; a release whose press
+    // this list did not see is no click.
     const QModelIndex at = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && !movedSincePress_ && at.isValid() && at.row() == currentRow())
+    if (event->button() == Qt::LeftButton && pressed_ && !movedSincePress_ && at.isValid() &&
+        at.row() == currentRow())
         Click();
+    if (event->button() == Qt::LeftButton) pressed_ = false;
     movedSincePress_ = false;
 }
 

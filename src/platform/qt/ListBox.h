@@ -30,6 +30,8 @@ class ListBox : public QListWidget {
     bool byUser_ = false;
     // The selection moved since the mouse button went down.
     bool movedSincePress_ = false;
+    // The left button went down on this list and is not up yet.
+    bool pressed_ = false;
 };
 
 } // namespace platform

@@ -1,35 +1,40 @@
-// Prints how soon input made while a command waits reaches the window once
-// the waiting handler has returned, and how soon the window's close box ends
-// a waiting command. On the offscreen platform the input goes through the
-// window system's queue; under X (QT_QPA_PLATFORM=xcb, DISPLAY set) it is
-// real: clicks from xdotool, when installed, and the close box's
-// WM_DELETE_WINDOW message from an X client of our own.
+// Prints what input made while a command waits does (a click is ignored, with
+// one beep, and starts nothing), how soon the window's close box ends a
+// waiting command and the reset, and how much processor time a box open
+// during a wait takes. On the offscreen platform the input is posted to the
+// control; under X (QT_QPA_PLATFORM=xcb, DISPLAY set) it is real: clicks from
+// xdotool, when installed, and the close box's WM_DELETE_WINDOW message from
+// an X client of our own.
 
 #include "SimulatedStick.h"
 
 #include "platform/core/Resources.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/Dialogs.h"
-#include "sim/DaliDecode.h"
+#include "platform/qt/ListControls.h"
 #include "sim/Installation.h"
 #include "workbench/Startup.h"
+#include "workbench/UnitDebugWindow.h"
 #include "workbench/UnitMain.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
-#include <qpa/qwindowsysteminterface.h>
+#include <QWindow>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <optional>
 #include <string>
-#include <vector>
+#include <sys/resource.h>
 
 namespace {
 
@@ -57,12 +62,11 @@ void Click(QWidget* control, bool real)
         if (std::system(command.c_str()) != 0) std::printf("xdotool failed\n");
         return;
     }
-    QWindow* window = control->window()->windowHandle();
-    const QPointF local = control->mapTo(control->window(), middle);
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            window, local, global, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-            Qt::LeftButton, type);
+        QCoreApplication::postEvent(control, new QMouseEvent(type, QPointF(middle), QPointF(global), Qt::LeftButton,
+                                                             type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                              : Qt::NoButton,
+                                                             Qt::NoModifier));
 }
 
 // The close box: WM_DELETE_WINDOW from another X client, as a window manager
@@ -70,8 +74,7 @@ void Click(QWidget* control, bool real)
 void CloseBox(QWidget* window)
 {
     if (!OnX()) {
-        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            window->windowHandle());
+        window->windowHandle()->close();
         return;
     }
     // Xlib by hand, so that the benchmark needs no X headers.
@@ -141,19 +144,22 @@ class CountedBoxes : public platform::Dialogs {
                                    platform::MsgButtons) override
     {
         ++shown;
-        return platform::MsgResult::Ok;
+        return answer;
     }
     std::optional<std::string> RunFileDialog(const platform::FileDialogRequest&) override
     {
         return std::nullopt;
     }
     int shown = 0;
+    platform::MsgResult answer = platform::MsgResult::Ok;
 };
 
-double Median(std::vector<double> v)
+double CpuSeconds()
 {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace
@@ -187,49 +193,75 @@ int main(int argc, char** argv)
 
     const bool real = OnX() && HaveXdotool();
     std::printf("platform %s, input %s, controller answering after %d ms\n",
-                qPrintable(QGuiApplication::platformName()),
-                real ? "from xdotool" : "through the window system's queue", AnswerDelayMs);
+                qPrintable(QGuiApplication::platformName()), real ? "from xdotool" : "posted to the control",
+                AnswerDelayMs);
+    int beeps = 0;
+    application.SetBeep([&] { ++beeps; });
 
-    // "Device off" clicked while "Device max" waits: from the handler's return
-    // to the click's press.
-    std::vector<double> delays;
-    for (int run = 0; run < 10; ++run) {
-        QElapsedTimer sinceReturn;
-        double pressedAt = -1;
-        const auto connection = QObject::connect(main->Button1, &QPushButton::pressed, [&] {
-            pressedAt = sinceReturn.isValid() ? sinceReturn.nsecsElapsed() / 1e6 : -1e9;
-        });
-        WhenOnAir(installation, main, [&] { Click(main->Button1, real); });
-        main->Button3Click(main);
-        sinceReturn.start();
-        while (pressedAt < -1 + 0.5 && sinceReturn.elapsed() < 3000)
-            QApplication::processEvents(QEventLoop::AllEvents, 1);
-        QObject::disconnect(connection);
-        Pump(AnswerDelayMs + 200); // the Off's own answer
-        if (pressedAt < -1e8) {
-            std::printf("run %d: the click reached the window inside the wait\n", run);
-            continue;
-        }
-        delays.push_back(pressedAt);
-    }
-    std::printf("a click held through a wait reaches its button %.1f ms (median of %zu; most %.1f ms) after "
-                "the handler returns\n",
-                Median(delays), delays.size(),
-                delays.empty() ? -1 : *std::max_element(delays.begin(), delays.end()));
+    // "Device off" clicked twice while "Device max" waits.
+    int offRuns = 0;
+    QObject::connect(main->Button1, &QPushButton::pressed, [&] { ++offRuns; });
+    size_t before = Commands(installation);
+    WhenOnAir(installation, main, [&] {
+        Click(main->Button1, real);
+        Click(main->Button1, real);
+    });
+    main->Button3Click(main);
+    Pump(AnswerDelayMs + 300);
+    std::printf("two clicks on \"Device off\" during a wait: pressed %d times, %d beep(s), %zu command(s) "
+                "sent in all (the waiting one's)\n",
+                offRuns, beeps, Commands(installation) - before);
+
+    // A box open during a wait, closed after 2 s: the processor time it takes.
+    double cpu = -1;
+    WhenOnAir(installation, main, [&] {
+        QDialog box(main);
+        QTimer::singleShot(2000, &box, [&] { box.accept(); });
+        const double start = CpuSeconds();
+        box.exec();
+        cpu = CpuSeconds() - start;
+    });
+    main->Button3Click(main);
+    Pump(AnswerDelayMs);
+    std::printf("a box open for 2 s during a wait: %.0f ms of processor time\n", cpu * 1000);
 
     // The close box during a wait: the rest of the handler's commands are not sent.
-    const size_t before = Commands(installation);
+    before = Commands(installation);
     QElapsedTimer sinceClose;
     WhenOnAir(installation, main, [&] {
         sinceClose.start();
         CloseBox(main);
     });
     main->ComboBoxDaliDevicesClick(main); // two group queries, answered after the delay each
-    const double returned = sinceClose.nsecsElapsed() / 1e6;
     std::printf(
-        "close box during a device choice: %s, %zu of its 2 queries sent, the handler returned %.0f ms "
-        "after the close\n",
+        "close box during a device choice: %s, %zu of its 2 queries sent, the handler returned %.1f ms "
+        "after the close, %d box(es)\n",
         application.Terminated() ? "the program ends" : "nothing happened", Commands(installation) - before,
-        returned);
+        sinceClose.nsecsElapsed() / 1e6, dialogs.shown);
+
+    // The close box during "Reset EnOcean configuration" (92 messages, 33 ms apart).
+    application.ResetTerminated();
+    main->show();
+    Pump(200);
+    platform::AppendItem(main->ComboBoxSensor, "5");
+    dialogs.answer = platform::MsgResult::Yes;
+    dialogs.shown = 0;
+    QListWidget* traffic = windows.debug->ListBoxEnOceanCommunication;
+    traffic->clear();
+    const auto sent = [&] { return traffic->findItems("sending", Qt::MatchStartsWith).size(); };
+    qsizetype sentAtClose = 0;
+    sinceClose.invalidate();
+    QTimer::singleShot(1000, main, [&] {
+        sentAtClose = sent();
+        sinceClose.start();
+        CloseBox(main);
+    });
+    main->ResetEnOceanconfiguration1Click(main);
+    const double resetReturned = sinceClose.nsecsElapsed() / 1e6;
+    Pump(200);
+    std::printf("close box 1 s into the reset: %s, %lld messages sent before it and %lld after, the run "
+                "returned %.1f ms after the close, %d box(es) after the question\n",
+                application.Terminated() ? "the program ends" : "nothing happened", (long long)sentAtClose,
+                (long long)(sent() - sentAtClose), resetReturned, dialogs.shown - 1);
     return 0;
 }

@@ -1,0 +1,60 @@
+#pragma once
+// Keeps the user's input away from the main window while a handler waits for
+// the bus. A click or key handled inside the wait would start a second
+// handler inside the first; held and handed on afterwards, it would land on a
+// window that the handler or a telegram has changed meanwhile (another row, a
+// rewritten edit). So presses, keys, the wheel, touch and tablet presses and
+// drops aimed at the main window are ignored, with a beep; releases and moves
+// pass, unless they belong to a press that was ignored. Painting, timers, the
+// close box and other windows (boxes, dialogs, menus) are not touched.
+//
+// An event filter on the application: it sees the window system's events and
+// those that tests send straight to a widget alike.
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+
+class QAction;
+class QWidget;
+
+namespace platform {
+
+class InputGuard : public QObject {
+  public:
+    // guarding: whether input to the main window is ignored now;
+    // ignored: called for each press ignored.
+    InputGuard(std::function<bool()> guarding, std::function<void()> ignored);
+    ~InputGuard() override;
+    InputGuard(const InputGuard&) = delete;
+    InputGuard& operator=(const InputGuard&) = delete;
+
+    void SetWindow(QWidget* window);
+    // A menu of the window's menu bar whose title takes clicks in a wait
+    // (the one holding Close).
+    void KeepLive(QAction* menuTitle);
+
+  protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override;
+
+  private:
+    // Whether an event for the receiver goes to the main window.
+    bool InWindow(QObject* receiver) const;
+    bool OnLiveTitle(QObject* receiver, QEvent* event) const;
+    bool Ignore(QEvent* event, bool press);
+
+    std::function<bool()> guarding_;
+    std::function<void()> ignored_;
+    QPointer<QWidget> window_;
+    QPointer<QAction> liveTitle_;
+    // Parts of gestures whose press was ignored: their moves and releases
+    // are ignored too, even once the wait is over.
+    Qt::MouseButtons buttons_;
+    QSet<int> keys_;
+    bool touch_ = false;
+    bool tablet_ = false;
+};
+
+} // namespace platform

@@ -1,0 +1,195 @@
+// Input made while a command waits for the controller's answer: the main
+// window ignores it, with one beep, and nothing of it acts later; no handler
+// starts inside the wait, whatever starts it; boxes take their input.
+
+#include "SimFixture.h"
+#include "UserInput.h"
+
+#include "sim/Controller.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+using Frames = std::vector<uint32_t>;
+
+class WaitInput : public SimTest {
+  protected:
+    Frames FramesOf(uint32_t controller)
+    {
+        return installation.With([controller](sim::Model& model) {
+            Frames frames;
+            for (const sim::Payload& p : model.FindController(controller)->commands)
+                if (const auto frame = sim::ForwardFrameOf(p)) frames.push_back(*frame);
+            return frames;
+        });
+    }
+
+    static int Row(QListWidget* list, uint32_t id, int digits)
+    {
+        const QString text = QStringLiteral("0x%1").arg(id, digits, 16, QLatin1Char('0')).toUpper().replace(
+            QLatin1String("0X"), QLatin1String("0x"));
+        for (int row = 0; row < list->count(); ++row)
+            if (list->item(row)->text().startsWith(text)) return row;
+        return -1;
+    }
+    static void ClickRow(QListWidget* list, int row) { user::Click(list->viewport(), user::RowPoint(list, row)); }
+};
+
+// 40 controllers in range: a row clicked while "All max" waits, as controller
+// 30 announces itself and its row is selected and scrolled to, picks nothing;
+// nor does a push-button clicked as another is pressed, nor a press made in
+// the wait whose release comes after it. The next command goes to the
+// controller chosen before.
+TEST_F(WaitInput, ListRowsClickedDuringAWaitPickNothingThoughTelegramsMoveTheLists)
+{
+    constexpr uint32_t First = ControllerId;
+    installation.With([](sim::Model& model) {
+        for (uint32_t i = 1; i < 40; ++i)
+            model.AddController(First + i);
+        model.faults.answerDelayMs = 250;
+    });
+    StartAndConnect();
+    for (uint32_t i = 0; i < 40; ++i)
+        installation.Announce(First + i);
+    for (uint32_t b = 0x00111111; b <= 0x00111115; ++b)
+        installation.InjectButton(b, 0x30, 60);
+    QListWidget* remotes = main->ListBoxKnownRemotes;
+    QListWidget* buttons = main->ListBoxKnownButtons;
+    ASSERT_TRUE(PumpUntil([&] { return remotes->count() == 40 && buttons->count() == 5; }, 5000));
+    ClickRow(remotes, Row(remotes, First, 8));
+    ClickRow(buttons, Row(buttons, 0x00111113, 8));
+    ASSERT_EQ(main->EditCurrentRemoteId->text(), "0x01A2B3C4");
+    ASSERT_EQ(main->EditCurrentButtonId->text(), "0x00111113");
+
+    const QPoint pressedAt = user::RowPoint(remotes, Row(remotes, First + 5, 8));
+    bool pressedInWait = false;
+    OnceACommandIsOnAir([&] {
+        ClickRow(remotes, Row(remotes, First + 5, 8));
+        ClickRow(buttons, Row(buttons, 0x00111111, 8));
+        installation.Announce(First + 30);
+        installation.InjectButton(0x00111115, 0x30, 60);
+        // Later in the wait, once the telegrams have moved the lists.
+        QTimer::singleShot(120, main, [&] {
+            pressedInWait = platform::App().Waiting();
+            user::Press(remotes->viewport(), pressedAt);
+        });
+    });
+    user::Click(main->Button5); // "All max"
+    ASSERT_TRUE(pressedInWait);
+    EXPECT_EQ(remotes->currentRow(), Row(remotes, First + 30, 8));
+    EXPECT_EQ(buttons->currentRow(), Row(buttons, 0x00111115, 8));
+    user::Release(remotes->viewport(), pressedAt);
+    Pump(300);
+    EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x01A2B3C4");
+    EXPECT_EQ(main->EditCurrentButtonId->text(), "0x00111113");
+    EXPECT_EQ(beeps, 1);
+
+    user::Click(main->Button4); // "All off"
+    EXPECT_EQ(FramesOf(First), Frames({0xFF05, 0xFF00}));
+    for (uint32_t i = 1; i < 40; ++i)
+        EXPECT_TRUE(FramesOf(First + i).empty()) << i;
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A button's click() from code and its accessibility action, during a wait:
+// the handler does not run, then or later.
+TEST_F(WaitInput, AHandlerStartedFromCodeOrAccessibilityDuringAWaitDoesNotRun)
+{
+    installation.With([](sim::Model& model) {
+        model.FindController(ControllerId)->bus.AddGear(3);
+        model.faults.answerDelayMs = 250;
+    });
+    StartAndConnect();
+    LoadModel("[System]\r\nRemoteId=0x01A2B3C4\r\n[Device3]\r\npresent=1\r\n");
+    PickItem(main->ComboBoxDaliDevices, main->ComboBoxDaliDevices->findText("3"));
+    OnceACommandIsOnAir([&] {
+        main->Button4->click();               // "All off"
+        user::PressAccessibly(main->Button3); // "Device max"
+    });
+    user::Click(main->Button5); // "All max"
+    Pump(500);
+    EXPECT_EQ(ForwardFrames(), Frames({0xFF05}));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>());
+}
+
+// A handler that ends with a box: what was clicked and typed during its wait
+// does not act after the box either.
+TEST_F(WaitInput, NothingMadeDuringAWaitActsAfterTheBoxThatEndsIt)
+{
+    installation.With([](sim::Model& model) {
+        model.FindController(ControllerId)->bus.AddGear(5);
+        model.faults.dropFrame = 0x0BC0;
+        model.faults.dropFrameAnswers = -1;
+    });
+    StartAndConnect();
+    LoadModel("[System]\r\nRemoteId=0x01A2B3C4\r\n[Device5]\r\npresent=1\r\nMaxLevel=254\r\n");
+    main->Polling = TFormMain::ReceivePolling{1, std::chrono::milliseconds(1)};
+    OnceACommandIsOnAir([&] {
+        user::Click(main->Button3); // "Device max"
+        main->EditMaxLevel->selectAll();
+        user::Type(main->EditMaxLevel, QStringLiteral("77"));
+        user::Key(main->EditMaxLevel, Qt::Key_Return);
+    });
+    PickItem(main->ComboBoxDaliDevices, main->ComboBoxDaliDevices->findText("5"));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "error doppelte Group");
+    Pump(300);
+    // The choice's own queries alone: no "Device max" (0x0B05), no level stored.
+    for (uint32_t frame : ForwardFrames())
+        EXPECT_TRUE(frame >> 8 == 0x0B && frame != 0x0B05) << std::hex << frame;
+    EXPECT_NE(main->EditMaxLevel->text(), "77");
+    EXPECT_EQ(beeps, 1);
+}
+
+// The transfer disables its command for its length: the second click of a
+// double-click, which comes during the run, writes nothing more.
+TEST_F(WaitInput, ADoubleClickOnTheTransferWritesOnce)
+{
+    installation.With([](sim::Model& model) {
+        model.FindController(ControllerId)->bus.AddGear(0);
+        model.faults.answerDelayMs = 20;
+    });
+    StartAndConnect();
+    LoadModel("[System]\r\nRemoteId=0x01A2B3C4\r\n[Device0]\r\npresent=1\r\nGroup=3\r\nMaxLevel=250\r\n");
+    const auto runTransfer = [&](bool twice) {
+        if (twice)
+            OnceACommandIsOnAir([&] { user::DoubleClick(main->ToolButton6); });
+        else
+            ForgetForwardFrames();
+        user::Click(main->ToolButton6);
+        Pump(300);
+        return ForwardFrames();
+    };
+    const Frames once = runTransfer(false);
+    ASSERT_FALSE(once.empty());
+    EXPECT_EQ(runTransfer(true), once);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A dialog opened while a command waits (a port's error box, say) runs its
+// own event loop and takes the user's input, or nobody could close it.
+TEST_F(WaitInput, ADialogOpenedDuringAWaitTakesItsInput)
+{
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 80; });
+    StartAndConnect();
+    main->EditCurrentRemoteId->setText("0x01A2B3C4");
+    int result = -1;
+    OnceACommandIsOnAir([&] {
+        QDialog dialog(main);
+        QTimer::singleShot(50, &dialog, [&] { user::Key(&dialog, Qt::Key_Escape); });
+        QTimer::singleShot(3000, &dialog, [&] { dialog.done(42); }); // the key never came
+        result = dialog.exec();
+    });
+    user::Click(main->Button4); // "All off"
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(beeps, 0);
+}
+
+} // namespace

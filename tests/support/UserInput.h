@@ -1,0 +1,41 @@
+#pragma once
+// The user's mouse, keys and accessibility actions, delivered at once to the
+// control as the window system would deliver them: through the application,
+// whose event filters see them. Made from inside a wait, they arrive during
+// the wait.
+
+#include <QPoint>
+#include <QString>
+#include <Qt>
+
+class QAbstractButton;
+class QAction;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace user {
+
+// A left click in the control (at its middle unless a point is given).
+void Click(QWidget* control, QPoint at = QPoint());
+// Only the press or only the release of a left click.
+void Press(QWidget* control, QPoint at = QPoint());
+void Release(QWidget* control, QPoint at = QPoint());
+void DoubleClick(QWidget* control);
+// The middle of a list box's line.
+QPoint RowPoint(QListWidget* list, int row);
+// The mouse wheel turned over a control by notches (negative: towards the user).
+void Wheel(QWidget* control, int notches);
+// A key pressed and released in the control.
+void Key(QWidget* control, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Each character typed as its key.
+void Type(QWidget* control, const QString& text);
+// The button's press action, as a screen reader or voice control runs it.
+void PressAccessibly(QAbstractButton* button);
+// A menu's item chosen with the mouse: its title in the menu bar, then the item.
+void ChooseMenuItem(QMenuBar* bar, QMenu* menu, QAction* item);
+// The window's close box.
+void CloseBox(QWidget* window);
+
+} // namespace user
