@@ -8,7 +8,10 @@
 #include "sim/Controller.h"
 
 #include <QDialog>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -117,6 +120,69 @@ TEST_F(WaitInput, AHandlerStartedFromCodeOrAccessibilityDuringAWaitDoesNotRun)
     EXPECT_EQ(ForwardFrames(), Frames({0xFF05}));
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>());
+}
+
+// Every kind of press aimed at the main window during a wait is taken before
+// its control sees it, and so are the parts of its gesture; pointer moves pass.
+TEST_F(WaitInput, EveryKindOfPressIsTakenBeforeTheControlSeesIt)
+{
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 150; });
+    StartAndConnect();
+    main->EditCurrentRemoteId->setText("0x01A2B3C4");
+    QWidget* target = main->EditMaxLevel;
+    const QString text = main->EditMaxLevel->text();
+    struct Recorder : QObject {
+        std::vector<QEvent::Type> seen;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            switch (event->type()) {
+            case QEvent::Paint:
+            case QEvent::UpdateLater:
+            case QEvent::UpdateRequest:
+                break;
+            default:
+                seen.push_back(event->type());
+            }
+            return false;
+        }
+    } recorder;
+    target->installEventFilter(&recorder);
+    QPointingDevice* touchScreen = QTest::createTouchDevice();
+    const QPointF at = target->rect().center();
+    const QPointF global = target->mapToGlobal(at);
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("77"));
+    bool dropTaken = true;
+    OnceACommandIsOnAir([&] {
+        const auto send = [&](QEvent&& event) { QApplication::sendEvent(target, &event); };
+        using Mouse = QMouseEvent;
+        send(Mouse(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        send(Mouse(QEvent::MouseMove, at, global, Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+        send(Mouse(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        send(Mouse(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        send(Mouse(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        send(QKeyEvent(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7")));
+        send(QKeyEvent(QEvent::KeyRelease, Qt::Key_7, Qt::NoModifier, QStringLiteral("7")));
+        send(QWheelEvent(at, global, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                         false));
+        send(QTouchEvent(QEvent::TouchBegin, touchScreen));
+        send(QTouchEvent(QEvent::TouchEnd, touchScreen));
+        const QPointingDevice* pen = QPointingDevice::primaryPointingDevice();
+        send(QTabletEvent(QEvent::TabletPress, pen, at, global, 1, 0, 0, 0, 0, 0, Qt::NoModifier, Qt::LeftButton,
+                          Qt::LeftButton));
+        send(QTabletEvent(QEvent::TabletRelease, pen, at, global, 0, 0, 0, 0, 0, 0, Qt::NoModifier,
+                          Qt::LeftButton, Qt::NoButton));
+        QDropEvent drop(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        dropTaken = drop.isAccepted();
+        // A move of no ignored gesture passes.
+        send(Mouse(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier));
+    });
+    user::Click(main->Button5); // "All max"
+    EXPECT_EQ(recorder.seen, std::vector<QEvent::Type>{QEvent::MouseMove});
+    EXPECT_FALSE(dropTaken);
+    EXPECT_EQ(main->EditMaxLevel->text(), text);
+    EXPECT_EQ(beeps, 1);
 }
 
 // A handler that ends with a box: what was clicked and typed during its wait
