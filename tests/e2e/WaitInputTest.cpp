@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <chrono>
+#include <sys/resource.h>
+
 namespace {
 
 using Frames = std::vector<uint32_t>;
@@ -240,22 +243,36 @@ TEST_F(WaitInput, ADoubleClickOnTheTransferWritesOnce)
 }
 
 // A dialog opened while a command waits (a port's error box, say) runs its
-// own event loop and takes the user's input, or nobody could close it.
-TEST_F(WaitInput, ADialogOpenedDuringAWaitTakesItsInput)
+// own event loop and takes the user's input, or nobody could close it; while
+// it is open the program is idle.
+TEST_F(WaitInput, ADialogOpenedDuringAWaitTakesItsInputAndLeavesTheProgramIdle)
 {
     installation.With([](sim::Model& model) { model.faults.answerDelayMs = 80; });
     StartAndConnect();
     main->EditCurrentRemoteId->setText("0x01A2B3C4");
+    const auto threadCpu = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
     int result = -1;
+    std::chrono::microseconds cpu{};
+    QElapsedTimer open;
     OnceACommandIsOnAir([&] {
         QDialog dialog(main);
-        QTimer::singleShot(50, &dialog, [&] { user::Key(&dialog, Qt::Key_Escape); });
+        QTimer::singleShot(500, &dialog, [&] { user::Key(&dialog, Qt::Key_Escape); });
         QTimer::singleShot(3000, &dialog, [&] { dialog.done(42); }); // the key never came
+        const auto before = threadCpu();
+        open.start();
         result = dialog.exec();
+        cpu = std::chrono::duration_cast<std::chrono::microseconds>(threadCpu() - before);
     });
     user::Click(main->Button4); // "All off"
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_EQ(beeps, 0);
+    // Idle: a small part of the time the dialog was open.
+    EXPECT_LT(cpu.count(), open.elapsed() * 1000 / 5) << cpu.count() << " us in " << open.elapsed() << " ms";
 }
 
 } // namespace
