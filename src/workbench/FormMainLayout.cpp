@@ -33,6 +33,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <map>
 
 // The pictures live in a static library, whose resources are registered by hand.
@@ -681,6 +683,24 @@ void On(TFormMain* form, Sender* sender, Signal signal, void (TFormMain::*handle
     });
 }
 
+// Connects a button's click to its handler. A press made during a wait can
+// only come from code or an accessibility tool (the window ignores the
+// user's): its click, which may come once the wait is over, starts nothing.
+template <class Run>
+void OnClick(TFormMain* form, QAbstractButton* button, void (TFormMain::*handler)(QObject*), const Run& run)
+{
+    auto pressedInWait = std::make_shared<bool>(false);
+    QObject::connect(button, &QAbstractButton::pressed, form, [pressedInWait] {
+        platform::Application& app = platform::App();
+        *pressedInWait = app.Waiting();
+        if (*pressedInWait) app.Refuse();
+    });
+    QObject::connect(button, &QAbstractButton::clicked, form, [form, button, handler, run, pressedInWait] {
+        if (std::exchange(*pressedInWait, false)) return;
+        run([form, button, handler] { (form->*handler)(button); });
+    });
+}
+
 } // namespace
 
 void TFormMain::WireEvents()
@@ -716,7 +736,7 @@ void TFormMain::WireEvents()
         {SpeedButton6, &TFormMain::SpeedButton6Click},
     };
     for (const auto& [button, handler] : toolButtons)
-        On(this, button, &QToolButton::clicked, handler, user);
+        OnClick(this, button, handler, user);
 
     // "Close" sends nothing; it acts at once, also during a wait, whose
     // command it ends as the close box does.
@@ -759,7 +779,7 @@ void TFormMain::WireEvents()
         {Button12, &TFormMain::Button12Click},
     };
     for (const auto& [button, handler] : buttons)
-        On(this, button, &QPushButton::clicked, handler, user);
+        OnClick(this, button, handler, user);
 
     // Drop-down lists react to the user's choice only, not to changes from code.
     const std::pair<QComboBox*, void (TFormMain::*)(QObject*)> lists[] = {

@@ -114,12 +114,18 @@ TEST_F(WaitInput, AHandlerStartedFromCodeOrAccessibilityDuringAWaitDoesNotRun)
     StartAndConnect();
     LoadModel("[System]\r\nRemoteId=0x01A2B3C4\r\n[Device3]\r\npresent=1\r\n");
     PickItem(main->ComboBoxDaliDevices, main->ComboBoxDaliDevices->findText("3"));
+    bool pressedInWait = false;
     OnceACommandIsOnAir([&] {
-        main->Button4->click();               // "All off"
-        user::PressAccessibly(main->Button3); // "Device max"
+        main->Button4->click(); // "All off"
+        // Late in the wait: the action's click comes 100 ms later, after it.
+        QTimer::singleShot(200, main, [&] {
+            pressedInWait = platform::App().Waiting();
+            user::PressAccessibly(main->Button3); // "Device max"
+        });
     });
     user::Click(main->Button5); // "All max"
     Pump(500);
+    EXPECT_TRUE(pressedInWait);
     EXPECT_EQ(ForwardFrames(), Frames({0xFF05}));
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>());
