@@ -201,12 +201,14 @@ TEST_F(ConfigFile, AFailedSaveKeepsThePreviousFileAndTheModelsFileName)
         mode_t fileMode;
         bool asOrdinaryUser;  // root writes into any folder
         rlim_t fileSizeLimit; // 0: none
+        bool secondLink;      // written in place rather than replaced
         const char* error;
     } cases[] = {
-        {"folder without write permission", 0555, 0644, true, 0, "Permission denied"},
+        {"folder without write permission", 0555, 0644, true, 0, false, "Permission denied"},
         // The folder would allow a new file in its place, the file does not.
-        {"write-protected file in a writable folder", 0777, 0444, true, 0, "Permission denied"},
-        {"write cut off by the file-size limit", 0755, 0644, false, 64, "File too large"},
+        {"write-protected file in a writable folder", 0777, 0444, true, 0, false, "Permission denied"},
+        {"write cut off by the file-size limit", 0755, 0644, false, 64, false, "File too large"},
+        {"hard-linked file beyond the file-size limit", 0755, 0644, false, 1024, true, "File too large"},
     };
     const std::string folder = TempPath("configs");
     const std::string target = folder + "/saved.ini";
@@ -223,6 +225,9 @@ TEST_F(ConfigFile, AFailedSaveKeepsThePreviousFileAndTheModelsFileName)
         ASSERT_EQ(chmod(tempDir.path().toLocal8Bit().constData(), 0755), 0);
         ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
         ASSERT_EQ(chmod(target.c_str(), c.fileMode), 0);
+        if (c.secondLink) {
+            ASSERT_EQ(link(target.c_str(), (folder + "/linked.ini").c_str()), 0);
+        }
         const int code = InChild([&] {
             if (c.asOrdinaryUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
             if (c.fileSizeLimit) {
@@ -243,6 +248,9 @@ TEST_F(ConfigFile, AFailedSaveKeepsThePreviousFileAndTheModelsFileName)
         ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
         EXPECT_EQ(code, 0);
         EXPECT_EQ(ReadFile(target), previous);
+        if (c.secondLink) {
+            std::filesystem::remove(folder + "/linked.ini");
+        }
         EXPECT_EQ(FolderEntries(folder), std::set<std::string>({"saved.ini"}));
     }
 }

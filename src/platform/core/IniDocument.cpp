@@ -138,8 +138,10 @@ void IniDocument::Rename(std::string fileName, bool reload)
 
 void IniDocument::UpdateFile() const
 {
-    if (const int error = ReplaceFile(fileName_, ToText()))
-        throw EFileError("Cannot create file \"" + FileNameText(fileName_) + "\". " + std::strerror(error));
+    bool partlyWritten = false;
+    if (const int error = ReplaceFile(fileName_, ToText(), &partlyWritten))
+        throw EFileError("Cannot create file \"" + FileNameText(fileName_) + "\". " + std::strerror(error) +
+                         (partlyWritten ? ". The file is damaged: it holds only part of the configuration." : ""));
 }
 
 std::string IniDocument::ToText() const

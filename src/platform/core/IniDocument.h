@@ -47,8 +47,8 @@ public:
     // file name kept) when the file exists but cannot be read.
     void Rename(std::string fileName, bool reload);
     // Writes the whole model to its file (ReplaceFile); raises EFileError
-    // when it cannot. The file then keeps what it held, unless it could only
-    // be written in place and the write stopped midway.
+    // when it cannot. The file then keeps what it held, unless a write in
+    // place failed midway, which the error's text then says.
     void UpdateFile() const;
 
     // The model as file text (CR LF line ends) and from file text.
