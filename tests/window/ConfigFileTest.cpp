@@ -254,3 +254,40 @@ TEST_F(ConfigFile, AFailedSaveKeepsThePreviousFileAndTheModelsFileName)
         EXPECT_EQ(FolderEntries(folder), std::set<std::string>({"saved.ini"}));
     }
 }
+
+TEST_F(ConfigFile, LoadRefusesUtf16AndOversizedFilesAndKeepsTheModel)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        off_t size; // made sparse to this size; 0: the text's own
+        const char* why;
+    } cases[] = {
+        {"UTF-16 little-endian", "\xFF\xFE[\0S\0y\0s\0t\0e\0m\0]\0\r\0\n\0"s, 0, "UTF-16 text"},
+        {"UTF-16 big-endian", "\xFE\xFF\0[\0D\0e\0v\0i\0c\0e\0\x35\0]"s, 0, "UTF-16 text"},
+        {"just over 16 MB", "[Device1]\r\npresent=1\r\n", (16 << 20) + 1, "larger than 16 MB"},
+        {"2 GB", "[Device1]\r\npresent=1\r\n", off_t(2) << 30, "larger than 16 MB"},
+    };
+    Load("[System]\r\nRemoteId=0x0184A23F\r\n[Device5]\r\npresent=1\r\n");
+    const std::string model = main->ConfigModel()->ToText();
+    const std::string modelFile = main->ConfigModel()->FileName();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.boxes.clear();
+        const std::string file = TempPath("odd.ini");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        if (c.size) {
+            ASSERT_EQ(truncate(file.c_str(), c.size), 0);
+        }
+        dialogs.fileAnswers.push_back(file);
+        main->LoadfromFile1->trigger();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, "\"" + file + "\" is not a configuration file (" + c.why + ").");
+        EXPECT_EQ(dialogs.boxes[0].icon, platform::MsgIcon::Error);
+        EXPECT_EQ(main->ConfigModel()->ToText(), model);
+        EXPECT_EQ(main->ConfigModel()->FileName(), modelFile);
+        EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x0184A23F");
+        EXPECT_EQ(Devices(), QStringList({"5"}));
+        std::filesystem::remove(file);
+    }
+}
