@@ -4,6 +4,8 @@
 
 #include "platform/core/FileReplace.h"
 
+#include "FileTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -11,76 +13,24 @@
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
 #include <cstring>
-#include <fstream>
-#include <grp.h>
-#include <functional>
-#include <iterator>
 #include <sched.h>
-#include <set>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+using namespace filetest;
+
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::set<std::string> FolderEntries(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 std::string Attribute(const std::string& path, const char* name)
 {
     char value[1024];
     const ssize_t size = getxattr(path.c_str(), name, value, sizeof value);
     return size < 0 ? std::string() : std::string(value, static_cast<std::size_t>(size));
-}
-
-// Starts body in a child process; its pid.
-pid_t Start(const std::function<int()>& body)
-{
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) std::_Exit(body());
-    return pid;
-}
-
-// The child's exit code, or 128 + the signal that ended it.
-int Wait(pid_t pid)
-{
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-int InChild(const std::function<int()>& body)
-{
-    return Wait(Start(body));
-}
-
-// In a child: drops root for the user and group id, without root's groups.
-bool BecomeUser(uid_t id)
-{
-    return setgroups(0, nullptr) == 0 && setresgid(id, id, id) == 0 && setresuid(id, id, id) == 0;
 }
 
 // In a child: mounts of its own, gone when it ends. Needs root.
@@ -116,19 +66,7 @@ std::string AccessAcl(uint32_t namedUser, unsigned owner, unsigned user, unsigne
     return blob;
 }
 
-class FileReplace : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/wdc-replace-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        // Ordinary users reach the cases' folders through it.
-        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string dir;
-};
+class FileReplace : public TempFolderTest {};
 
 } // namespace
 
