@@ -83,6 +83,9 @@ void RemoveLeftovers(const fs::path& folder, const std::string& stem)
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return;
     for (const std::string& name : names) {
+        // Opening a device or a pipe can have effects.
+        struct stat seen {};
+        if (::fstatat(dirFd, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) continue;
         const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         int fd = ::openat(dirFd, name.c_str(), O_RDONLY | flags);
         if (fd < 0) fd = ::openat(dirFd, name.c_str(), O_WRONLY | flags);
