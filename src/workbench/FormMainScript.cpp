@@ -251,9 +251,18 @@ void TFormMain::SpeedButton3Click(QObject*)
 
 namespace {
 
+// A search on the closed port would send nothing and blame the controller.
+bool RefusedWithPortClosed(TFormMain& form)
+{
+    if (form.PortOpen()) return false;
+    App().ShowMessage("Port closed, nothing was searched");
+    return true;
+}
+
 // Runs the search when a controller is selected; says so otherwise.
 void RunWithController(TFormMain& form, int scriptId)
 {
+    if (RefusedWithPortClosed(form)) return;
     if (form.CurrentRemoteId() == 0) {
         form.StatusBar1->SetPanelText(2, dali::DaliNoRemoteText);
         return;
@@ -264,6 +273,7 @@ void RunWithController(TFormMain& form, int scriptId)
 // Asks whether to reset the addresses first, resets on Yes, then searches.
 void ResetThenSearch(TFormMain& form, const char* question, const std::function<void()>& reset, int scriptId)
 {
+    if (RefusedWithPortClosed(form)) return;
     const platform::MsgResult answer =
         App().MessageBox(question, App().Title(), platform::MsgIcon::None, platform::MsgButtons::YesNoCancel);
     if (answer == platform::MsgResult::Cancel) return;

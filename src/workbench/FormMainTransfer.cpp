@@ -34,7 +34,6 @@ constexpr std::chrono::milliseconds ClearingPause{33};
 
 // How a run of "Write Configuration to devices" is going.
 struct TransferRun {
-    bool portOpenAtStart = false;
     workbench::TransferShortfall shortfall;
     workbench::SilenceWatch silence;
     bool stopped = false;  // the user chose to stop
@@ -67,16 +66,21 @@ void TFormMain::ToolButton6Click(QObject*)
         ProgressBar1->setValue(workbench::TransferProgress(step, buttonEntries, timerEntries));
     };
 
-    // Without a controller no command reaches the installation: the run
-    // would only end in a count of commands that were never sent.
+    // With the port closed or without a controller no command reaches the
+    // installation: the run would only end in a count of commands that were
+    // never sent. The run writes to the controller the file names, not to
+    // the one the ID field shows.
+    if (!PortOpen()) {
+        App().ShowMessage("Port closed, nothing was written");
+        return;
+    }
     const std::string remote = Config->ReadString("System", "RemoteId", "");
     if (platform::StrToIntDef(remote, 0) == 0) {
-        App().ShowMessage("No controller selected, nothing was written");
+        App().ShowMessage("The configuration names no controller, nothing was written");
         return;
     }
 
     TransferRun run;
-    run.portOpenAtStart = PortOpen();
     RefusalsShownOnce refusals{DaliWaitDepth, {}};
     RefusalsShownOnce* const outerRefusals = std::exchange(OnceRefusals, &refusals);
     struct RefusalsEnd {
@@ -89,7 +93,7 @@ void TFormMain::ToolButton6Click(QObject*)
     // would otherwise cost the user an hour of a run that ends as if it
     // had succeeded.
     auto judge = [&](const dali::DaliSendFrame& frame) {
-        if (run.portOpenAtStart && !PortOpen()) {
+        if (!PortOpen()) {
             run.portLost = true;
             return;
         }
@@ -103,7 +107,7 @@ void TFormMain::ToolButton6Click(QObject*)
             return;
         }
         ++run.shortfall.unanswered;
-        if (!PortOpen() || App().Terminated() || !run.silence.Unanswered()) return;
+        if (App().Terminated() || !run.silence.Unanswered()) return;
         run.stopped = App().MessageBox("No answer from the DALI controller. Stop writing the configuration?",
                                        "Warning", platform::MsgIcon::Warning,
                                        platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
@@ -166,7 +170,7 @@ void TFormMain::ToolButton6Click(QObject*)
         SelectItem(ComboBoxEintrag1, e);
         ComboBoxEintrag1Change(this); // shows the stored entry, as a user's pick does
         if (!SendButtonEntry()) ++run.shortfall.entriesNotWritten;
-        run.portLost = run.portOpenAtStart && !PortOpen();
+        run.portLost = !PortOpen();
     }
 
     for (int e = 0; e < timerEntries && !run.Ended(); ++e) {
@@ -176,7 +180,7 @@ void TFormMain::ToolButton6Click(QObject*)
         SelectItem(ComboBoxEintrag2, e);
         ComboBoxEintrag2Change(this);
         if (!SendTimerEntry()) ++run.shortfall.entriesNotWritten;
-        run.portLost = run.portOpenAtStart && !PortOpen();
+        run.portLost = !PortOpen();
     }
 
     ProgressBar1->setVisible(false);

@@ -335,6 +335,25 @@ TEST_F(Scripts, ASilentControllerEndsTheSearchForExistingDevices)
     ExpectIdle();
 }
 
+// Each search, the two that would ask about a reset first too, refuses at
+// once: no question, no run, no script in the debug window.
+TEST_F(Scripts, WithThePortClosedNothingIsSearched)
+{
+    main->ToolButton1->click();
+    debug->ListBoxScript->clear();
+    const std::string before = main->ConfigModel()->ToText();
+    for (QToolButton* search : {main->SpeedButton1, main->SpeedButton2, main->SpeedButton4, main->SpeedButton6}) {
+        SCOPED_TRACE(search->objectName().toStdString());
+        dialogs.boxes.clear();
+        search->click();
+        EXPECT_EQ(Boxes(), (Strings{"Port closed, nothing was searched"}));
+        EXPECT_EQ(debug->ListBoxScript->count(), 0);
+        ExpectIdle();
+    }
+    EXPECT_EQ(main->ConfigModel()->ToText(), before);
+    EXPECT_TRUE(Commands().empty());
+}
+
 TEST_F(Scripts, ClosingTheWindowDuringASearchEndsItQuietly)
 {
     Bus([&](sim::DaliBus& bus) {

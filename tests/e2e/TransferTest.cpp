@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -180,10 +181,14 @@ class Transfer : public SimTest {
     // the next command's wait.
     void SilentCommands(std::vector<std::pair<int, int>> stretches)
     {
-        auto silent = [stretches](int command) {
+        SilentCommands([stretches](int command) {
             return std::any_of(stretches.begin(), stretches.end(),
                                [command](const auto& s) { return command >= s.first && command < s.second; });
-        };
+        });
+    }
+    // The same for the commands for which silent(command) holds.
+    void SilentCommands(const std::function<bool(int)>& silent)
+    {
         installation.With([silent](sim::Model& model) {
             sim::Faults* faults = &model.faults;
             model.FindController(ControllerId)->bus.onFrame =
@@ -337,22 +342,6 @@ TEST_F(Transfer, WritesTheFileIntoTheGearAndTheController)
     EXPECT_TRUE(main->ProgressBar1->isHidden());
 }
 
-TEST_F(Transfer, WithThePortClosedNothingIsWrittenToTheStick)
-{
-    StartAndConnect();
-    main->ToolButton1->click();
-    LoadFile(InstallationFile);
-    const uint32_t attempts = SendCounter;
-    debug->ListBoxEnOceanCommunication->clear();
-    main->ToolButton6->click();
-    EXPECT_EQ(SendCounter, attempts);
-    EXPECT_EQ(debug->ListBoxEnOceanCommunication->count(), 3); // the three entry messages, logged
-    EXPECT_EQ(main->ConfigModel()->ToText(), InstallationFile);
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{Title() + ": No key selected",
-                                                 Title() + ": " + Unanswered + "port closed"}));
-    EXPECT_EQ(DeviceList(), QStringList({"0", "1", "2"}));
-}
-
 TEST_F(Transfer, AStoreFollowsOnlyASetDtrThatWasSent)
 {
     StartAndConnect();
@@ -370,7 +359,7 @@ TEST_F(Transfer, AStoreFollowsOnlyASetDtrThatWasSent)
         EXPECT_NE(frame, 0x0342u);
     }
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"Fehler: ERROR: data out of range",
-                                                 Title() + ": " + Unanswered + "2 refused"}));
+                                                 Title() + ": " + Unanswered + "2 command(s) refused"}));
 }
 
 // The window's commands are disabled while the run writes: a "Load" clicked
@@ -470,42 +459,20 @@ TEST_F(Transfer, ASilentControllerIsReportedAndTheUserMayStop)
     EXPECT_TRUE(debug->ListBoxEnOceanCommunication->findItems("sending  0x", Qt::MatchStartsWith).isEmpty());
 }
 
-TEST_F(Transfer, GoingOnIsAskedAgainWhenTheSilenceReturnsOrLasts)
+// A controller that answers now and then must not bring the question back
+// every few commands once the user chose to go on.
+TEST_F(Transfer, GoingOnIsAskedAgainOnlyAfterTwentyMoreUnanswered)
 {
     StartAndConnect();
-    LoadFile(Lines({"[System]",
-                    "RemoteId=0x01A2B3C4",
-                    "",
-                    "[Device0]",
-                    "present=1",
-                    "",
-                    "[Device1]",
-                    "present=1",
-                    "PowerOnLevel=200",
-                    "Sysfailure=201",
-                    "MinLevel=30",
-                    "MaxLevel=250",
-                    "FadeTime=3",
-                    "FadeRate=4",
-                    "",
-                    "[Device2]",
-                    "present=1",
-                    "Group=16",
-                    "PowerOnLevel=210",
-                    "Sysfailure=211",
-                    "MinLevel=31",
-                    "MaxLevel=251",
-                    "FadeTime=7",
-                    "FadeRate=8",
-                    "",
-                    "[Button0]",
-                    "Key=1",
-                    "Button=0x00000011",
-                    ""}));
-    // After device 0's 12 commands, device 1's first three SetDTR go
-    // unanswered, its maximum level is answered, and from its fade time on
-    // the controller stays silent: 2 SetDTR, device 2's 16 groups and its 6 SetDTR.
-    SilentCommands({{12, 15}, {17, 1000}});
+    std::string file = Lines({"[System]", "RemoteId=0x01A2B3C4", ""});
+    // No two settings alike, so that no two commands in a row carry the same
+    // frame when a SetDTR without answer has its store left out.
+    for (int a = 0; a < 5; ++a)
+        file += Lines({("[Device" + std::to_string(a) + "]").c_str(), "present=1", "Group=2", "PowerOnLevel=200",
+                       "Sysfailure=201", "MinLevel=30", "MaxLevel=250", "FadeTime=3", "FadeRate=4", ""});
+    LoadFile(file);
+    // Every fourth command is answered.
+    SilentCommands([](int command) { return command % 4 != 3; });
     // The commands sent when each question comes.
     std::vector<qsizetype> commandsAtQuestion;
     dialogs.whileBoxOpen = [&] {
@@ -515,29 +482,22 @@ TEST_F(Transfer, GoingOnIsAskedAgainWhenTheSilenceReturnsOrLasts)
                                          .size());
     };
     debug->ListBoxEnOceanCommunication->clear();
-    dialogs.answers = {platform::MsgResult::No, platform::MsgResult::No, platform::MsgResult::Yes};
+    dialogs.answers = {platform::MsgResult::No, platform::MsgResult::No, platform::MsgResult::No,
+                       platform::MsgResult::Yes};
     main->ToolButton6Click(main);
 
-    // At the third of the first stretch, then the third of the second and
-    // its 23rd, where "Yes" stops the run.
+    // At the third unanswered in a row, then at every 20th unanswered since
+    // the last question, the answered ones between not counted: 3 of every
+    // 4 commands, so 27 or 26 commands apart. "Yes" at the fourth stops the run.
     const std::string question =
         "Warning: No answer from the DALI controller. Stop writing the configuration?";
-    EXPECT_EQ(Boxes(),
-              (std::vector<std::string>{question, question, question,
-                                        Title() + ": " + Unanswered + "26 command(s) without answer"}));
-    EXPECT_EQ(commandsAtQuestion, (std::vector<qsizetype>{12 + 3, 12 + 3 + 2 + 3, 12 + 3 + 2 + 23}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{question, question, question, question,
+                                                 Title() + ": " + Unanswered + "63 command(s) without answer"}));
+    EXPECT_EQ(commandsAtQuestion, (std::vector<qsizetype>{3, 30, 57, 83}));
     EXPECT_EQ(debug->ListBoxEnOceanCommunication
                   ->findItems("Sending ", Qt::MatchStartsWith | Qt::MatchCaseSensitive)
                   .size(),
-              12 + 3 + 2 + 23);
-
-    // Going on wrote what was answered; an unanswered SetDTR had no store.
-    const sim::DaliUnit one = Gear(1);
-    EXPECT_EQ(std::vector<int>({one.powerOnLevel, one.systemFailureLevel, one.minLevel, one.maxLevel}),
-              std::vector<int>({254, 254, 1, 250}));
-    EXPECT_EQ(Gear(2).minLevel, 1);
-    Pump(150);
-    EXPECT_TRUE(Controller().configMessages.empty());
+              83);
 }
 
 TEST_F(Transfer, AStickPulledDuringTheRunEndsIt)
@@ -645,7 +605,7 @@ TEST_F(Transfer, EachRefusalIsShownOncePerRun)
     const std::vector<std::string> boxes{"Fehler: ERROR: data out of range",
                                          "Fehler: ERROR: data not specified", Title() + ": No key selected",
                                          Title() + ": No source selected",
-                                         Title() + ": " + Unanswered + "4 refused, 5 entries not written"};
+                                         Title() + ": " + Unanswered + "4 command(s) refused, 5 entries not written"};
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         dialogs.boxes.clear();
@@ -671,16 +631,31 @@ TEST_F(Transfer, EachRefusalIsShownOncePerRun)
     EXPECT_FALSE(Controller().timerEntries[0]);
 }
 
-TEST_F(Transfer, WithoutAControllerNothingIsWritten)
+// Refused before anything is sent, with the reason: nothing logged, no
+// progress, the window and the model as they were.
+TEST_F(Transfer, WithThePortClosedOrNoControllerInTheFileNothingIsWritten)
 {
     StartAndConnect();
     const std::string entries =
         Lines({"", "[Device0]", "present=1", "", "[Device1]", "present=0", "", "[Button0]", "Key=1",
                "Button=0x00000011", "", "[Timer0]", "Time=1", ""});
-    for (const char* system :
-         {"[System]", "[System]\r\nRemoteId=", "[System]\r\nRemoteId=0", "[System]\r\nRemoteId=none"}) {
-        SCOPED_TRACE(system);
-        LoadFile(system + std::string("\r\n") + entries);
+    const std::string noController = "The configuration names no controller, nothing was written";
+    struct Case {
+        const char* system;
+        bool closePort;
+        std::string box;
+    } cases[] = {
+        {"[System]", false, noController},
+        {"[System]\r\nRemoteId=", false, noController},
+        {"[System]\r\nRemoteId=0", false, noController},
+        {"[System]\r\nRemoteId=none", false, noController},
+        {"[System]\r\nRemoteId=0x01A2B3C4", true, "Port closed, nothing was written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        if (c.closePort) main->ToolButton1->click();
+        LoadFile(c.system + std::string("\r\n") + entries);
+        // The ID field may show a controller; the run writes to the one the file names.
         main->EditCurrentRemoteId->setText("0x01A2B3C4");
         platform::FillList(main->ComboBoxDaliDevices, {"1", "7"}, 0);
         dialogs.boxes.clear();
@@ -692,8 +667,7 @@ TEST_F(Transfer, WithoutAControllerNothingIsWritten)
         main->ToolButton6->click();
         QObject::disconnect(main->ProgressBar1, nullptr, main, nullptr);
 
-        EXPECT_EQ(Boxes(),
-                  std::vector<std::string>{Title() + ": No controller selected, nothing was written"});
+        EXPECT_EQ(Boxes(), std::vector<std::string>{Title() + ": " + c.box});
         EXPECT_EQ(SendCounter, attempts);
         EXPECT_EQ(debug->ListBoxEnOceanCommunication->count(), 0);
         EXPECT_TRUE(positions.empty());

@@ -136,8 +136,14 @@ TEST(Transfer, WhenASilentControllerIsAskedAbout)
         {"the third in a row", "auuuu", {4}},
         {"a stretch that goes on", "uuu" + u20 + u20 + "u", {3, 23, 43}},
         {"one short of the next question", "uuu" + std::string(19, 'u'), {3}},
-        {"an answer starts a new stretch", "uuu" + std::string(10, 'u') + "auuu", {3, 17}},
-        {"the count starts afresh after an answer", "uuuuua" + u20 + "uuu", {3, 9, 29}},
+        // After a question, answers between the silent ones do not bring it back sooner.
+        {"an answer after the question", "uuu" + std::string(10, 'u') + "auuu" + std::string(10, 'u'), {3, 24}},
+        {"a controller answering one command in four", [] {
+             std::string events;
+             for (int i = 0; i < 30; ++i) events += "uuua";
+             return events;
+         }(),
+         {3, 30, 57, 83, 110}},
     };
     for (const Case& c : cases) {
         SilenceWatch watch;
@@ -156,10 +162,10 @@ TEST(Transfer, TheClosingTextNamesWhatFellShort)
 {
     const std::string head = "Configuration not completely written: ";
     EXPECT_EQ(IncompleteTransferText({}), "");
-    EXPECT_EQ(IncompleteTransferText({0, 2, 0}), head + "2 refused");
+    EXPECT_EQ(IncompleteTransferText({0, 2, 0}), head + "2 command(s) refused");
     EXPECT_EQ(IncompleteTransferText({3, 0, 0}), head + "3 command(s) without answer");
     EXPECT_EQ(IncompleteTransferText({0, 0, 1}), head + "1 entries not written");
-    EXPECT_EQ(IncompleteTransferText({5, 1, 0}), head + "5 command(s) without answer, 1 refused");
+    EXPECT_EQ(IncompleteTransferText({5, 1, 0}), head + "5 command(s) without answer, 1 command(s) refused");
     EXPECT_EQ(IncompleteTransferText({1, 2, 3}),
-              head + "1 command(s) without answer, 2 refused, 3 entries not written");
+              head + "1 command(s) without answer, 2 command(s) refused, 3 entries not written");
 }

@@ -201,12 +201,14 @@ TEST_F(ConfigFile, AFailedSaveKeepsThePreviousFileAndTheModelsFileName)
         mode_t fileMode;
         bool asOrdinaryUser;  // root writes into any folder
         rlim_t fileSizeLimit; // 0: none
+        bool secondLink;      // written in place rather than replaced
         const char* error;
     } cases[] = {
-        {"folder without write permission", 0555, 0644, true, 0, "Permission denied"},
+        {"folder without write permission", 0555, 0644, true, 0, false, "Permission denied"},
         // The folder would allow a new file in its place, the file does not.
-        {"write-protected file in a writable folder", 0777, 0444, true, 0, "Permission denied"},
-        {"write cut off by the file-size limit", 0755, 0644, false, 64, "File too large"},
+        {"write-protected file in a writable folder", 0777, 0444, true, 0, false, "Permission denied"},
+        {"write cut off by the file-size limit", 0755, 0644, false, 64, false, "File too large"},
+        {"hard-linked file beyond the file-size limit", 0755, 0644, false, 1024, true, "File too large"},
     };
     const std::string folder = TempPath("configs");
     const std::string target = folder + "/saved.ini";
@@ -223,6 +225,9 @@ TEST_F(ConfigFile, AFailedSaveKeepsThePreviousFileAndTheModelsFileName)
         ASSERT_EQ(chmod(tempDir.path().toLocal8Bit().constData(), 0755), 0);
         ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
         ASSERT_EQ(chmod(target.c_str(), c.fileMode), 0);
+        if (c.secondLink) {
+            ASSERT_EQ(link(target.c_str(), (folder + "/linked.ini").c_str()), 0);
+        }
         const int code = InChild([&] {
             if (c.asOrdinaryUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
             if (c.fileSizeLimit) {
@@ -243,6 +248,46 @@ TEST_F(ConfigFile, AFailedSaveKeepsThePreviousFileAndTheModelsFileName)
         ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
         EXPECT_EQ(code, 0);
         EXPECT_EQ(ReadFile(target), previous);
+        if (c.secondLink) {
+            std::filesystem::remove(folder + "/linked.ini");
+        }
         EXPECT_EQ(FolderEntries(folder), std::set<std::string>({"saved.ini"}));
+    }
+}
+
+TEST_F(ConfigFile, LoadRefusesUtf16AndOversizedFilesAndKeepsTheModel)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        off_t size; // made sparse to this size; 0: the text's own
+        const char* why;
+    } cases[] = {
+        {"UTF-16 little-endian", "\xFF\xFE[\0S\0y\0s\0t\0e\0m\0]\0\r\0\n\0"s, 0, "UTF-16 text"},
+        {"UTF-16 big-endian", "\xFE\xFF\0[\0D\0e\0v\0i\0c\0e\0\x35\0]"s, 0, "UTF-16 text"},
+        {"just over 16 MB", "[Device1]\r\npresent=1\r\n", (16 << 20) + 1, "larger than 16 MB"},
+        {"2 GB", "[Device1]\r\npresent=1\r\n", off_t(2) << 30, "larger than 16 MB"},
+    };
+    Load("[System]\r\nRemoteId=0x0184A23F\r\n[Device5]\r\npresent=1\r\n");
+    const std::string model = main->ConfigModel()->ToText();
+    const std::string modelFile = main->ConfigModel()->FileName();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.boxes.clear();
+        const std::string file = TempPath("odd.ini");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        if (c.size) {
+            ASSERT_EQ(truncate(file.c_str(), c.size), 0);
+        }
+        dialogs.fileAnswers.push_back(file);
+        main->LoadfromFile1->trigger();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, "\"" + file + "\" is not a configuration file (" + c.why + ").");
+        EXPECT_EQ(dialogs.boxes[0].icon, platform::MsgIcon::Error);
+        EXPECT_EQ(main->ConfigModel()->ToText(), model);
+        EXPECT_EQ(main->ConfigModel()->FileName(), modelFile);
+        EXPECT_EQ(main->EditCurrentRemoteId->text(), "0x0184A23F");
+        EXPECT_EQ(Devices(), QStringList({"5"}));
+        std::filesystem::remove(file);
     }
 }

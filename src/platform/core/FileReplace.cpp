@@ -1,25 +1,34 @@
 #include "platform/core/FileReplace.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // The path a save replaces: symbolic links followed to the file they name,
 // which need not exist yet. Sets error (ELOOP) for a cycle.
-std::filesystem::path FollowLinks(std::filesystem::path path, int& error)
+fs::path FollowLinks(fs::path path, int& error)
 {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
         std::error_code ec;
-        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        const fs::path target = fs::read_symlink(path, ec);
         if (ec) {
             error = ec.value();
             return path;
@@ -31,24 +40,191 @@ std::filesystem::path FollowLinks(std::filesystem::path path, int& error)
     return path;
 }
 
-// Creates a new file with a name no other file has, next to target. Gives the
-// descriptor and sets tempPath, or -1 with errno set.
-int CreateTempBeside(const std::filesystem::path& target, mode_t mode, std::string& tempPath)
+fs::path FolderOf(const fs::path& target)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    return target.has_parent_path() ? target.parent_path() : ".";
+}
+
+// The new file's name while it is written: hidden, the target's name, and a
+// random suffix of kSuffixLength letters, short enough for any folder.
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t kSuffixLength = 8;
+
+std::string TempStem(const fs::path& target)
+{
+    return "." + target.filename().string().substr(0, 200) + ".";
+}
+
+fs::path TempPath(const fs::path& folder, const std::string& stem)
+{
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    // Hidden, and short enough for the longest name a folder takes.
-    const std::string stem = "." + target.filename().string().substr(0, 200) + ".";
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = stem;
-        for (int i = 0; i < 8; ++i)
-            name += letters[random() % (sizeof letters - 1)];
-        tempPath = (folder / name).string();
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
+    std::string name = stem;
+    for (std::size_t i = 0; i < kSuffixLength; ++i)
+        name += kLetters[random() % (sizeof kLetters - 1)];
+    return folder / name;
+}
+
+bool IsTempName(const std::string& name, const std::string& stem)
+{
+    return name.size() == stem.size() + kSuffixLength && name.compare(0, stem.size(), stem) == 0 &&
+           name.find_first_not_of(kLetters, stem.size()) == std::string::npos;
+}
+
+// Removes what killed saves of the target left in its folder: our own files
+// of the temporary name that no running save holds (each holds its file under
+// an exclusive flock from its creation to its rename).
+void RemoveLeftovers(const fs::path& folder, const std::string& stem)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (IsTempName(it->path().filename().string(), stem)) names.push_back(it->path().filename().string());
+    if (names.empty()) return;
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    for (const std::string& name : names) {
+        // Opening a device or a pipe can have effects.
+        struct stat seen {};
+        if (::fstatat(dirFd, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) continue;
+        const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int fd = ::openat(dirFd, name.c_str(), O_RDONLY | flags);
+        if (fd < 0) fd = ::openat(dirFd, name.c_str(), O_WRONLY | flags);
+        if (fd < 0) continue;
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+            ::unlinkat(dirFd, name.c_str(), 0);
+        ::close(fd);
     }
-    return -1;
+    ::close(dirFd);
+}
+
+// The new file of a save: open for writing and held under an exclusive flock.
+// path is empty while the file has no name.
+struct TempFile {
+    int fd = -1;
+    std::string path;
+};
+
+bool NoPermission(int error)
+{
+    return error == EACCES || error == EPERM;
+}
+
+// Creates the new file in folder: without a name when unnamed and the file
+// system allows, else under a free temporary name. Returns 0 or an errno.
+int CreateTemp(const fs::path& folder, const std::string& stem, mode_t mode, bool unnamed, TempFile& temp)
+{
+    if (unnamed) {
+        temp.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (temp.fd >= 0) {
+            ::flock(temp.fd, LOCK_EX | LOCK_NB);
+            return 0;
+        }
+        // EISDIR from kernels without O_TMPFILE, EOPNOTSUPP from file systems.
+        if (errno != EISDIR && errno != EOPNOTSUPP && errno != EINVAL) return errno;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path path = TempPath(folder, stem);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return errno;
+        }
+        // Held before anything is written. A save that took it for a leftover
+        // between its creation and the lock has removed it: take another.
+        ::flock(fd, LOCK_EX);
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        temp = {fd, path.string()};
+        return 0;
+    }
+    return EEXIST;
+}
+
+// Gives the unnamed file a temporary name for the rename. Returns 0 or an errno.
+int NameTemp(const fs::path& folder, const std::string& stem, TempFile& temp)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(temp.fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path path = TempPath(folder, stem);
+        int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+        // Without /proc: the call that needs a privilege on older kernels.
+        if (linked != 0 && errno == ENOENT) linked = ::linkat(temp.fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+        if (linked == 0) {
+            temp.path = path.string();
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+// An extended attribute call's result read into a buffer that grows until it
+// fits; nothing with errno set when the call fails.
+template <typename Call>
+std::optional<std::string> ReadSized(Call call)
+{
+    for (;;) {
+        const ssize_t size = call(nullptr, 0);
+        if (size < 0) return std::nullopt;
+        std::string buffer(static_cast<std::size_t>(size), '\0');
+        const ssize_t read = call(buffer.data(), buffer.size());
+        if (read >= 0) {
+            buffer.resize(static_cast<std::size_t>(read));
+            return buffer;
+        }
+        if (errno != ERANGE) return std::nullopt;
+    }
+}
+
+// The names of a file's extended attributes (those we may see); none where
+// the file system keeps none. Nothing when they cannot be read.
+std::optional<std::vector<std::string>> AttributeNames(int fd)
+{
+    const auto list = ReadSized([fd](char* buffer, std::size_t size) { return ::flistxattr(fd, buffer, size); });
+    if (!list) return errno == ENOTSUP ? std::optional(std::vector<std::string>{}) : std::nullopt;
+    std::vector<std::string> names;
+    for (std::size_t start = 0; start < list->size();) {
+        const std::size_t end = list->find('\0', start);
+        names.push_back(list->substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return names;
+}
+
+std::optional<std::string> AttributeValue(int fd, const std::string& name)
+{
+    return ReadSized(
+        [fd, &name](char* buffer, std::size_t size) { return ::fgetxattr(fd, name.c_str(), buffer, size); });
+}
+
+// Gives to the extended attributes of from, the ACL among them, and no others
+// (a new file may have inherited its folder's default ACL). False when one
+// cannot be read, set or removed.
+bool CopyAttributes(int from, int to)
+{
+    const auto names = AttributeNames(from);
+    const auto present = AttributeNames(to);
+    if (!names || !present) return false;
+    for (const std::string& name : *names) {
+        const auto value = AttributeValue(from, name);
+        if (!value) return false;
+        // Setting an attribute the new file already carries (a security label)
+        // may need a privilege that leaving it does not.
+        if (AttributeValue(to, name) == value) continue;
+        if (::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0) return false;
+    }
+    for (const std::string& name : *present)
+        if (std::find(names->begin(), names->end(), name) == names->end() && ::fremovexattr(to, name.c_str()) != 0)
+            return false;
+    return true;
 }
 
 bool WriteAll(int fd, std::string_view text)
@@ -64,53 +240,103 @@ bool WriteAll(int fd, std::string_view text)
     return true;
 }
 
-// Writes text over the file open in fd, from its start, as a plain save does.
-// A failure midway leaves part of the text.
-int WriteInPlace(int fd, std::string_view text)
+// Takes an exclusive flock on fd, waiting a while for a save of another
+// instance to end. A file system without such locks is written without.
+int LockExclusive(int fd)
 {
-    if (::ftruncate(fd, 0) != 0 || !WriteAll(fd, text) || ::fsync(fd) != 0) return errno;
-    return 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return 0;
+        if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
-// RenameOver's answer when the file must be written in place instead.
+// Writes text over the file open in fd, from its start. The new length is
+// reserved first and the file shortened to it last, so that a full disk or
+// a size limit refuses the save before anything of the file changes; the
+// lock keeps a second save from writing between. Sets partlyWritten when a
+// write fails once the file has begun to change.
+int WriteInPlace(int fd, std::string_view text, bool& partlyWritten)
+{
+    if (const int locked = LockExclusive(fd)) return locked;
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) return errno;
+    if (!text.empty()) {
+        // A file system that reserves nothing is written as before.
+        const int reserved = ::posix_fallocate(fd, 0, static_cast<off_t>(text.size()));
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != ENOSYS && reserved != EBADF) {
+            // What the attempt added at the end goes again.
+            struct stat after {};
+            if (::fstat(fd, &after) == 0 && after.st_size > before.st_size) {
+                if (::ftruncate(fd, before.st_size) != 0) partlyWritten = true;
+            }
+            return reserved;
+        }
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (written <= 0) {
+            if (written < 0 && errno == EINTR) continue;
+            const int error = written < 0 ? errno : EIO;
+            partlyWritten = done > 0;
+            return error;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) {
+        partlyWritten = before.st_size > static_cast<off_t>(text.size());
+        return errno;
+    }
+    return ::fsync(fd) != 0 ? errno : 0;
+}
+
+// RenameOver's answers when the file must be written in place instead, and
+// when the new file could not be named and is to be made with a name.
 constexpr int kWriteInPlace = -1;
+constexpr int kMakeNamed = -2;
 
-bool NoPermission(int error)
+// One attempt of RenameOver, with an unnamed or a named new file.
+int RenameOnce(const fs::path& target, const struct stat* previous, int previousFd, std::string_view text,
+               bool unnamed)
 {
-    return error == EACCES || error == EPERM;
-}
-
-// Writes text to a new file beside target, flushes it and renames it over
-// target. When target exists (previous), the new file takes its owner, group
-// and mode; kWriteInPlace when the folder or the owner does not allow that.
-// Returns 0 or an errno; on failure no new file is left behind.
-int RenameOver(const std::filesystem::path& target, const struct stat* previous, std::string_view text)
-{
+    const fs::path folder = FolderOf(target);
+    const std::string stem = TempStem(target);
     // A new file gets the mode a plain create would give it (umask applied);
     // a replacement is private until it carries the old file's mode.
-    std::string tempPath;
-    int fd = CreateTempBeside(target, previous ? 0600 : 0666, tempPath);
-    if (fd < 0) return previous && NoPermission(errno) ? kWriteInPlace : errno;
+    TempFile temp;
+    if (const int created = CreateTemp(folder, stem, previous ? 0600 : 0666, unnamed, temp))
+        return previous && NoPermission(created) ? kWriteInPlace : created;
     auto fail = [&](int failed) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(tempPath.c_str());
+        if (!temp.path.empty()) ::unlink(temp.path.c_str());
+        ::close(temp.fd);
         return failed;
     };
     if (previous) {
-        // Not even root may set every group on every file system; a file that
-        // would come out with another owner or group is written in place.
-        if (::fchown(fd, previous->st_uid, previous->st_gid) != 0) return fail(kWriteInPlace);
-        if (::fchmod(fd, previous->st_mode & 07777) != 0) return fail(errno);
+        // Not even root may set every group on every file system, nor every
+        // attribute; a file that would come out with another owner, group or
+        // ACL is written in place.
+        if (::fchown(temp.fd, previous->st_uid, previous->st_gid) != 0) return fail(kWriteInPlace);
+        if (!CopyAttributes(previousFd, temp.fd)) return fail(kWriteInPlace);
     }
-    if (!WriteAll(fd, text) || ::fsync(fd) != 0) return fail(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) return fail(errno);
-    if (::rename(tempPath.c_str(), target.c_str()) != 0)
-        return fail(previous && NoPermission(errno) ? kWriteInPlace : errno);
+    if (!WriteAll(temp.fd, text)) return fail(errno);
+    // Last, so that the bits are the old file's own: an ACL set above makes
+    // its mask the group bits.
+    if (previous && ::fchmod(temp.fd, previous->st_mode & 07777) != 0) return fail(errno);
+    if (::fsync(temp.fd) != 0) return fail(errno);
+    if (temp.path.empty() && NameTemp(folder, stem, temp) != 0) return fail(kMakeNamed);
+    if (::rename(temp.path.c_str(), target.c_str()) != 0) {
+        // EBUSY: the target is a mount point (a file bound into a container).
+        const int error = errno;
+        return fail(previous && (NoPermission(error) || error == EBUSY) ? kWriteInPlace : error);
+    }
+    // Held until here: another save must not take the named file for a leftover.
+    ::close(temp.fd);
     // Make the rename itself durable. The file is in place by now, so a folder
     // that cannot be flushed (some file systems refuse) is no failed save.
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     if (const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
@@ -118,44 +344,63 @@ int RenameOver(const std::filesystem::path& target, const struct stat* previous,
     return 0;
 }
 
+// Writes text to a new file beside target, flushes it and renames it over
+// target. When target exists (previous, open in previousFd), the new file
+// takes its owner, group, attributes and mode; kWriteInPlace when the folder,
+// the owner or the attributes do not allow that. Returns 0 or an errno; on
+// failure no new file is left behind.
+int RenameOver(const fs::path& target, const struct stat* previous, int previousFd, std::string_view text)
+{
+    const int result = RenameOnce(target, previous, previousFd, text, true);
+    return result == kMakeNamed ? RenameOnce(target, previous, previousFd, text, false) : result;
+}
+
 } // namespace
 
-int ReplaceFile(const std::string& path, std::string_view text)
+int ReplaceFile(const std::string& path, std::string_view text, bool* partlyWritten)
 {
+    if (partlyWritten) *partlyWritten = false;
     int error = 0;
-    const std::filesystem::path target = FollowLinks(path, error);
+    const fs::path target = FollowLinks(path, error);
     if (error) return error;
 
     struct stat previous {};
     if (::stat(target.c_str(), &previous) != 0) {
         if (errno != ENOENT) return errno;
         if (!target.has_filename()) return ENOENT;
-        return RenameOver(target, nullptr, text);
+        RemoveLeftovers(FolderOf(target), TempStem(target));
+        return RenameOver(target, nullptr, -1, text);
     }
     // Checked before opening: opening a device or a pipe can have effects.
     if (!S_ISREG(previous.st_mode)) return S_ISDIR(previous.st_mode) ? EISDIR : EINVAL;
 
     // The file's own permission decides whether it may be saved at all; the
     // folder's, which a rename needs, is no permission to replace the file.
-    // Non-blocking in case a pipe took the file's place since.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking in case a pipe took the file's place since. Read access
+    // too where granted: a reservation that the file system emulates reads.
+    const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(target.c_str(), O_RDWR | flags);
+    if (fd < 0 && errno == EACCES) fd = ::open(target.c_str(), O_WRONLY | flags);
     if (fd < 0) return errno;
     const int failed = ::fstat(fd, &previous) != 0 ? errno : S_ISREG(previous.st_mode) ? 0 : EINVAL;
     if (failed) {
         ::close(fd);
         return failed;
     }
+    RemoveLeftovers(FolderOf(target), TempStem(target));
     // A rename would split a file with a second name from it, and would give
     // the file to whoever saves it; then the file is written in place.
     const uid_t user = ::geteuid();
     if (previous.st_nlink == 1 && (user == 0 || user == previous.st_uid)) {
-        if (const int result = RenameOver(target, &previous, text); result != kWriteInPlace) {
+        if (const int result = RenameOver(target, &previous, fd, text); result != kWriteInPlace) {
             ::close(fd);
             return result;
         }
     }
-    int result = WriteInPlace(fd, text);
+    bool partly = false;
+    int result = WriteInPlace(fd, text, partly);
     if (::close(fd) != 0 && result == 0) result = errno;
+    if (partlyWritten) *partlyWritten = partly;
     return result;
 }
 

@@ -6,20 +6,54 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
 
+// No configuration comes near this; a larger file is some other file, and
+// reading it whole would cost the memory of its size.
+constexpr off_t kLargestFile = 16 * 1024 * 1024;
+
 std::string ReadWholeFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw EFileError("Cannot open file \"" + FileNameText(path) + "\". " + std::strerror(errno));
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw EFileError("Cannot open file \"" + FileNameText(path) + "\". " + std::strerror(errno));
+    auto fail = [&path](const std::string& reason) {
+        return EFileError("Cannot open file \"" + FileNameText(path) + "\". " + reason);
+    };
+    auto refuse = [&path](const char* why) {
+        return EFileError("\"" + FileNameText(path) + "\" is not a configuration file (" + why + ").");
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw fail(std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw fail(std::strerror(errno));
+    if (info.st_size > kLargestFile) throw refuse("larger than 16 MB");
+    // Read to its end, which need not be the size seen: a file that grows
+    // meanwhile is still refused beyond the limit.
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw fail(std::strerror(errno));
+        }
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (text.size() > static_cast<std::size_t>(kLargestFile))
+            throw refuse("larger than 16 MB");
+    }
+    // Configuration files are 8-bit text; UTF-16 read as such would turn every
+    // character into two, one of them a NUL, and lose every section.
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
+        throw refuse("UTF-16 text");
     return text;
 }
 
@@ -138,8 +172,10 @@ void IniDocument::Rename(std::string fileName, bool reload)
 
 void IniDocument::UpdateFile() const
 {
-    if (const int error = ReplaceFile(fileName_, ToText()))
-        throw EFileError("Cannot create file \"" + FileNameText(fileName_) + "\". " + std::strerror(error));
+    bool partlyWritten = false;
+    if (const int error = ReplaceFile(fileName_, ToText(), &partlyWritten))
+        throw EFileError("Cannot create file \"" + FileNameText(fileName_) + "\". " + std::strerror(error) +
+                         (partlyWritten ? ". The file is damaged: it holds only part of the configuration." : ""));
 }
 
 std::string IniDocument::ToText() const

@@ -27,7 +27,7 @@ public:
     // An empty model that belongs to no file.
     IniDocument() = default;
     // A model on fileName, filled from it when the file exists. Raises
-    // EFileError when the file exists but cannot be read.
+    // EFileError when the file exists but cannot be read (as Rename).
     explicit IniDocument(std::string fileName);
 
     const std::string& FileName() const { return fileName_; }
@@ -44,11 +44,12 @@ public:
 
     // Gives the model a new file name; with reload the model is emptied and,
     // when that file exists, filled from it. Raises EFileError (model and
-    // file name kept) when the file exists but cannot be read.
+    // file name kept) when the file exists but cannot be read, or is no
+    // configuration file: UTF-16 text, or larger than 16 MB.
     void Rename(std::string fileName, bool reload);
     // Writes the whole model to its file (ReplaceFile); raises EFileError
-    // when it cannot. The file then keeps what it held, unless it could only
-    // be written in place and the write stopped midway.
+    // when it cannot. The file then keeps what it held, unless a write in
+    // place failed midway, which the error's text then says.
     void UpdateFile() const;
 
     // The model as file text (CR LF line ends) and from file text.

@@ -14,8 +14,10 @@ int TransferProgress(int step, int buttonEntries, int timerEntries)
 
 bool SilenceWatch::Unanswered()
 {
-    ++inARow_;
-    return inARow_ >= FirstAsk && (inARow_ - FirstAsk) % AskAgainAfter == 0;
+    if (++unanswered_ < (asked_ ? AskAgainAfter : FirstAsk)) return false;
+    asked_ = true;
+    unanswered_ = 0;
+    return true;
 }
 
 std::string IncompleteTransferText(const TransferShortfall& shortfall)
@@ -27,7 +29,7 @@ std::string IncompleteTransferText(const TransferShortfall& shortfall)
         parts += std::to_string(count) + what;
     };
     add(shortfall.unanswered, " command(s) without answer");
-    add(shortfall.refused, " refused");
+    add(shortfall.refused, " command(s) refused");
     add(shortfall.entriesNotWritten, " entries not written");
     return parts.empty() ? parts : "Configuration not completely written: " + parts;
 }

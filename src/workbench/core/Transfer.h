@@ -23,19 +23,25 @@ int TransferProgress(int step, int buttonEntries, int timerEntries);
 // Decides when the user is asked whether to stop a run whose controller has
 // fallen silent. Each unanswered command costs about two seconds, so going
 // on once must not commit the user to waiting out the whole rest of the
-// run: a stretch that stays silent is asked about again now and then, and a
-// new stretch after an answer is asked about as the first one was.
+// run; nor may a controller that answers now and then bring the question
+// back every few commands. So the first question comes after a few
+// unanswered in a row, and once the user chose to go on, the next one only
+// after many more unanswered since, answered ones in between or not.
 class SilenceWatch {
   public:
     static constexpr int FirstAsk = 3;       // unanswered in a row before the first question
-    static constexpr int AskAgainAfter = 20; // further unanswered in a row before the next one
+    static constexpr int AskAgainAfter = 20; // unanswered since a question before the next one
 
-    void Answered() { inARow_ = 0; }
+    void Answered()
+    {
+        if (!asked_) unanswered_ = 0;
+    }
     // A sent command got no answer; true when the user is to be asked now.
     bool Unanswered();
 
   private:
-    int inARow_ = 0;
+    bool asked_ = false;
+    int unanswered_ = 0; // in a row before the first question, since the last one after it
 };
 
 // What kept a run from writing everything.
