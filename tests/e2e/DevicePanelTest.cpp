@@ -497,8 +497,9 @@ TEST_F(DevicePanel, TheCloseBoxAndCloseEndAWaitingCommandAtOnce)
         {"close box", [&] { user::CloseBox(main); }},
         {"Programm > Close", [&] { user::ChooseMenuItem(main->MainMenu1, main->Programm1, main->Close1); }},
     };
-    for (const auto& [name, close] : closers) {
-        SCOPED_TRACE(name);
+    for (const auto& closer : closers) {
+        SCOPED_TRACE(closer.first);
+        const std::function<void()>& close = closer.second;
         platform::App().ResetTerminated();
         main->show();
         QElapsedTimer sinceClose;

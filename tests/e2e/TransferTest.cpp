@@ -781,8 +781,9 @@ TEST_F(ResetConfiguration, ClosingTheWindowEndsTheRunAtOnce)
     };
     QListWidget* traffic = debug->ListBoxEnOceanCommunication;
     const auto sent = [&] { return traffic->findItems("sending", Qt::MatchStartsWith).size(); };
-    for (const auto& [name, close] : closers) {
-        SCOPED_TRACE(name);
+    for (const auto& closer : closers) {
+        SCOPED_TRACE(closer.first);
+        const std::function<void()>& close = closer.second;
         platform::App().ResetTerminated();
         main->show();
         dialogs.boxes.clear();
