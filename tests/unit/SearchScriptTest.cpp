@@ -448,6 +448,75 @@ TEST(SearchExistingSensors, RecordsSensorsWithTheirTypesAndRetriesAnUnreadableTy
     EXPECT_TRUE(h.badCalls.empty());
 }
 
+// New devices (1001) and sensors (1002) with one faulty member, over a few seeds of the bus's
+// random addresses: every other unit gets an address of its own, and the closing box counts the
+// problem once.
+TEST(SearchNewUnits, OneFaultyUnitLeavesNoOtherWithoutAnAddress)
+{
+    enum Fault { MissesFirst, NeverTakes, NoRoom };
+    struct Case {
+        const char* name;
+        int script;
+        int existing; // on 0, 1, ...
+        int fresh;    // new ones, the faulty one last
+        Fault fault;
+        std::string box; // the closing box, up to an address the seed decides
+    };
+    const Case cases[] = {
+        {"devices: full bus, one misses its first programming", 1001, 63, 1, MissesFirst,
+         "Search finished with 1 warning(s). First: Device is not responding on new adress (Norm63)"},
+        {"sensors: full bus, one misses its first programming", 1002, 63, 1, MissesFirst,
+         "Search finished with 1 warning(s). First: Sensor is not responding on new adress (Norm63)"},
+        {"sensors: 64 new, one misses its first programming", 1002, 0, 64, MissesFirst,
+         "Search finished with 1 warning(s). First: Sensor is not responding on new adress (Norm"},
+        {"devices: 10 new and one that never takes an address", 1001, 0, 11, NeverTakes,
+         "Search finished with 1 error(s) and 8 warning(s). First: Luminaire Search Error, no free adress or "
+         "other error"},
+        {"devices: 40 new and one that never takes an address", 1001, 0, 41, NeverTakes,
+         "Search finished with 1 error(s) and 8 warning(s). First: Luminaire Search Error, no free adress or "
+         "other error"},
+        {"sensors: 10 new and one that never takes an address", 1002, 0, 11, NeverTakes,
+         "Search finished with 1 error(s) and 2 warning(s). First: Sensor Search Error, no free adress or "
+         "other error"},
+        {"sensors: 40 new and one that never takes an address", 1002, 0, 41, NeverTakes,
+         "Search finished with 1 error(s) and 2 warning(s). First: Sensor Search Error, no free adress or "
+         "other error"},
+        {"devices: full bus and one more", 1001, 64, 1, NoRoom,
+         "Search finished with 1 error(s). First: Too many devices on DALI bus (P1)"},
+        {"sensors: full bus and one more", 1002, 64, 1, NoRoom,
+         "Search finished with 1 error(s). First: Too many sensors on DALI bus (P1)"},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            ScriptHarness h(seed);
+            const bool sensors = c.script == 1002;
+            auto add = [&](uint8_t address) -> sim::DaliUnit& {
+                return sensors ? h.bus.AddSensor(address, 0xFFFFFF, 1) : h.bus.AddGear(address);
+            };
+            for (int a = 0; a < c.existing; ++a)
+                add(uint8_t(a));
+            for (int i = 0; i < c.fresh; ++i)
+                add(kNone);
+            std::deque<sim::DaliUnit>& units = sensors ? h.bus.sensors : h.bus.gear;
+            sim::DaliUnit& faulty = units.back();
+            faulty.programShortAddressesToMiss = c.fault == MissesFirst ? 1 : 0;
+            faulty.ignoresProgramShortAddress = c.fault == NeverTakes;
+            h.RunResource(c.script);
+
+            std::map<int, int> count = Addresses(units);
+            const bool faultyLeft = c.fault != MissesFirst;
+            EXPECT_EQ(count[kNone], faultyLeft ? 1 : 0);
+            EXPECT_EQ(faulty.shortAddress == kNone, faultyLeft);
+            for (const auto& [address, n] : count)
+                if (address != kNone) EXPECT_EQ(n, 1) << address;
+            ASSERT_EQ(h.boxes.size(), 1u);
+            EXPECT_EQ(h.boxes[0].substr(0, c.box.size()), c.box);
+            EXPECT_TRUE(h.badCalls.empty()) << h.badCalls.front();
+        }
+    }
+}
+
 // --- The four scripts' figures over a few bus scenarios ---
 //
 // Every figure below is worked out from the scripts' specified steps, not taken from a run.
