@@ -88,6 +88,14 @@ function SucheFreieAdresseAmBus()
   end)
 end
 
+-- A problem that every pass may see again is logged once per run.
+function MeldeEinmal(level, text)
+  if not gemeldet[text] then
+    gemeldet[text] = true
+    AddLogg(level, text)
+  end
+end
+
 -- Which short addresses answer.
 function VorhandeneGeraeteSuchen()
   SendDali("Off", 0, "b", 0, masterNr, 1)
@@ -161,8 +169,8 @@ function LoescheGeraetGruppen(adresse)
   end
 end
 
--- Gives the device at the search address its short address; false ends the
--- search pass.
+-- Gives the device at the search address its short address. Returns false
+-- when the search pass ends, and whether the device took its address.
 function PogramiereGeraetAufNaechsteFreieAdresse()
   AddLogg(300, "PogramiereGeraetAufNaechsteFreieAdresse")
   gefunden = gefunden + 1
@@ -183,14 +191,18 @@ function PogramiereGeraetAufNaechsteFreieAdresse()
         AddLogg(200, "Device responding, OK")
         ZeigeUndProgrammiereGefundenesGeraet(freieAdresse)
         LoescheGeraetGruppen(freieAdresse)
-      else
-        AddLogg(400, "Device is not responding on new adress (Norm" .. freieAdresse .. ")")
-        return false
+        return true, true
       end
+      AddLogg(400, "Device is not responding on new adress (Norm" .. freieAdresse .. ")")
+      -- Out of this pass, which goes on with the others; the next pass
+      -- finds it again and tries another address.
+      SendDali("Withdraw", 0, "b", 0, masterNr, 1)
+      ohneAdresseImDurchlauf = true
+      return true, false
     else
       SendDali("PrgShortAddr", 255, "b", 0, masterNr, 1)
       SendDali("Withdraw", 0, "b", 0, masterNr, 1)
-      AddLogg(500, "Too many devices on DALI bus (P1)")
+      MeldeEinmal(500, "Too many devices on DALI bus (P1)")
       return false
     end
   else
@@ -209,7 +221,7 @@ function PogramiereGeraetAufNaechsteFreieAdresse()
     else
       freieAdresse = GetFreieDaliAdresse()
       if freieAdresse == -1 then
-        AddLogg(500, "Too many devices on DALI bus (P2)")
+        MeldeEinmal(500, "Too many devices on DALI bus (P2)")
         return false
       end
       SendDali("PrgShortAddr", 2 * freieAdresse + 1, "b", 0, masterNr, 1)
@@ -253,11 +265,13 @@ function SucheGeraet(vonAdresse, bisAdresse)
         return 0
       end
       SetzeSuchAdresse(bisAdresse, 0)
-      if not PogramiereGeraetAufNaechsteFreieAdresse() then
-        AddLogg(500, "Luminaire Search Error, no free adress or other error")
+      local weiter, genommen = PogramiereGeraetAufNaechsteFreieAdresse()
+      if not weiter then
         return
       end
-      programmiert = programmiert + 1
+      if genommen then
+        programmiert = programmiert + 1
+      end
       Sleep(50)
       vonAdresse = 0
       bisAdresse = 0xFFFFFF
@@ -293,6 +307,14 @@ function DoppelSuche()
   end
 end
 
+-- One search pass over the devices in the initialisation state.
+function Suchdurchlauf()
+  ohneAdresseImDurchlauf = false
+  if SetzeSuchAdresse(0xFFFFFF, 1) == 1 then
+    SucheGeraet(0, 0xFFFFFF)
+  end
+end
+
 function SucheMitOderOhneLoeschen(findeAlleGeraeteMitLoeschen)
   doppelteSucheStart = false
   local status = SendDali("QControlGear", 0, "b", 0, masterNr, 4)
@@ -315,13 +337,13 @@ function SucheMitOderOhneLoeschen(findeAlleGeraeteMitLoeschen)
   SendDali("Initialise", 255, "b", 0, masterNr, 2)
   SendDali("Randomise", 0, "b", 0, masterNr, 2)
   Sleep(111)
-  if SetzeSuchAdresse(0xFFFFFF, 1) == 1 then
-    SucheGeraet(0, 0xFFFFFF)
-  end
+  Suchdurchlauf()
+  local alleMitAdresse = false
   for durchlauf = 0, 6 do
     status = SendDali("QMissingShortAddr", 0, "b", 0, masterNr, 4)
     if status == 3 then
       AddLogg(200, "All devices have short adresses")
+      alleMitAdresse = true
       break
     end
     AddLogg(300, "There is a device without an adresses")
@@ -330,9 +352,12 @@ function SucheMitOderOhneLoeschen(findeAlleGeraeteMitLoeschen)
     SendDali("Initialise", 255, "b", 0, masterNr, 2)
     SendDali("Randomise", 0, "b", 0, masterNr, 2)
     Sleep(111)
-    if SetzeSuchAdresse(0xFFFFFF, 1) == 1 then
-      SucheGeraet(0, 0xFFFFFF)
-    end
+    Suchdurchlauf()
+  end
+  -- A device that missed its address in the last pass is left without one;
+  -- one that took it in a later pass was only a warning.
+  if not alleMitAdresse and ohneAdresseImDurchlauf then
+    AddLogg(500, "Luminaire Search Error, no free adress or other error")
   end
   SendDali("RecallMinLevel", 0, "b", 0, masterNr, 1)
   if anzahlGeraeteAmStart == 0 and not doppelteAdresseGesehen then
@@ -350,6 +375,8 @@ daliAdressenTabelle = {}
 stummeAdressenTabelle = {}
 vorhandeneGeraeteTabelle = {}
 doppelteAdresseGesehen = false
+ohneAdresseImDurchlauf = false
+gemeldet = {}
 
 SetDefaultBallastValues()
 SucheMitOderOhneLoeschen(false)

@@ -37,13 +37,66 @@ function GetAnzahlDaliGeraete()
   return summe
 end
 
-function GetFreieDaliAdresse()
-  for adresse = 0, ANZAHL_KURZADRESSEN - 1 do
-    if IstDaliGeraetVorhanden(adresse) == 0 then
-      return adresse
+-- An address on which a sensor answered after programming is never given
+-- again in this run, though a sensor that then fell silent leaves it free.
+function IstAdresseVergeben(adresse)
+  return daliAdressenTabelle[adresse + 1] == adresse
+end
+
+-- An address on which nobody answered after programming: most likely the
+-- sensor missed the command, so the address is given out again, but only
+-- once no address that was never tried is left.
+function IstAdresseStumm(adresse)
+  return stummeAdressenTabelle[adresse + 1] == true
+end
+
+-- Free by the tables, and tried without answer (stumm true) or never tried.
+function IstAdresseFrei(adresse, stumm)
+  return IstDaliGeraetVorhanden(adresse) == 0 and not IstAdresseVergeben(adresse)
+    and IstAdresseStumm(adresse) == stumm
+end
+
+function MerkeAntwort(adresse, geantwortet)
+  if geantwortet then
+    daliAdressenTabelle[adresse + 1] = adresse
+    stummeAdressenTabelle[adresse + 1] = nil
+    vorhandeneGeraeteTabelle[adresse + 1] = 1
+  else
+    stummeAdressenTabelle[adresse + 1] = true
+  end
+end
+
+-- The lowest free address for which passt is true: one never tried in this
+-- run if there is any, else one tried without answer.
+function ErsteFreieAdresse(passt)
+  for _, stumm in ipairs({false, true}) do
+    for adresse = 0, ANZAHL_KURZADRESSEN - 1 do
+      if IstAdresseFrei(adresse, stumm) and passt(adresse) then
+        return adresse
+      end
     end
   end
   return -1
+end
+
+-- The lowest address the tables show as free; the bus is not asked.
+function GetFreieDaliAdresse()
+  return ErsteFreieAdresse(function() return true end)
+end
+
+-- The lowest address the tables show as free and on which no sensor answers.
+function SucheFreieAdresseAmBus()
+  return ErsteFreieAdresse(function(adresse)
+    return SendDali("CQBallast", 0, "s", adresse, masterNr, 4) == 3
+  end)
+end
+
+-- A problem that both passes may see is logged once per run.
+function MeldeEinmal(level, text)
+  if not gemeldet[text] then
+    gemeldet[text] = true
+    AddLogg(level, text)
+  end
 end
 
 -- Which short addresses answer, with each sensor's type.
@@ -92,26 +145,18 @@ function ProgrammiereGefundenenSensor(adresse)
   DefineSensor(1, masterNr, adresse, typ)
 end
 
+-- Gives the sensor at the search address its short address; false ends the
+-- search pass.
 function PogramiereGeraetAufNaechsteFreieAdresse()
   gefunden = gefunden + 1
   Progress(math.floor(gefunden * 100 / 64))
   if not doppelteSucheStart then
-    freieAdresse = -1
-    for adresse = 0, ANZAHL_KURZADRESSEN - 1 do
-      if daliAdressenTabelle[adresse + 1] ~= adresse and vorhandeneGeraeteTabelle[adresse + 1] == 0 then
-        local status = SendDali("CQBallast", 0, "s", adresse, masterNr, 4)
-        if status == 3 then
-          freieAdresse = adresse
-          daliAdressenTabelle[adresse + 1] = adresse
-          vorhandeneGeraeteTabelle[adresse + 1] = 1
-          break
-        end
-      end
-    end
+    freieAdresse = SucheFreieAdresseAmBus()
     if freieAdresse >= 0 then
       SendDali("CPrgShortAddr", 2 * freieAdresse + 1, "b", 0, masterNr, 1)
       Sleep(prgSleepTime)
       local status = SendDali("CQBallast", 0, "s", freieAdresse, masterNr, 4)
+      MerkeAntwort(freieAdresse, status ~= 3)
       if status ~= 3 then
         -- Two sensors took this address together; the duplicate search parts them.
         if status == 4 then
@@ -120,13 +165,17 @@ function PogramiereGeraetAufNaechsteFreieAdresse()
         SendDali("CRecallMaxLevel", 0, "s", freieAdresse, masterNr, 1)
         ProgrammiereGefundenenSensor(freieAdresse)
       else
-        return false
+        AddLogg(400, "Sensor is not responding on new adress (Norm" .. freieAdresse .. ")")
+        -- Out of this pass, which goes on with the others; the next pass
+        -- finds it again and tries another address.
+        SendDali("CWithdraw", 0, "b", 0, masterNr, 1)
+        ohneAdresseImDurchlauf = true
       end
     else
       SendDali("CPrgShortAddr", 255, "b", 0, masterNr, 1)
       Sleep(prgSleepTime)
       SendDali("CWithdraw", 0, "b", 0, masterNr, 1)
-      AddLogg(500, "Too many sensors on DALI bus (P1)")
+      MeldeEinmal(500, "Too many sensors on DALI bus (P1)")
       return false
     end
   else
@@ -138,22 +187,24 @@ function PogramiereGeraetAufNaechsteFreieAdresse()
       if status ~= 3 then
         ProgrammiereGefundenenSensor(aktuelleAdresse)
       else
+        AddLogg(400, "Sensor is not responding on new adress (DoppDopp" .. aktuelleAdresse .. ")")
         -- Out of the search, or it would be found again and take every free address.
         SendDali("CWithdraw", 0, "b", 0, masterNr, 1)
       end
     else
       freieAdresse = GetFreieDaliAdresse()
       if freieAdresse == -1 then
-        AddLogg(500, "Too many sensors on DALI bus (P1)")
+        MeldeEinmal(500, "Too many sensors on DALI bus (P1)")
         return false
       end
       SendDali("CPrgShortAddr", 2 * freieAdresse + 1, "b", 0, masterNr, 1)
       Sleep(prgSleepTime)
-      vorhandeneGeraeteTabelle[freieAdresse + 1] = 1
       local status = SendDali("CQBallast", 0, "s", freieAdresse, masterNr, 4)
+      MerkeAntwort(freieAdresse, status ~= 3)
       if status ~= 3 then
         ProgrammiereGefundenenSensor(freieAdresse)
       else
+        AddLogg(400, "Sensor is not responding on new adress (DoppFirst" .. freieAdresse .. ")")
         SendDali("CWithdraw", 0, "b", 0, masterNr, 1)
       end
     end
@@ -226,9 +277,15 @@ function SucheMitOderOhneLoeschen()
     SendDali("CInitialise", 255, "b", 0, masterNr, 2)
     SendDali("CRandomise", 0, "b", 0, masterNr, 2)
     Sleep(333)
+    ohneAdresseImDurchlauf = false
     if SetzeSuchAdresse(0xFFFFFF, 1) == 1 then
       SucheGeraet(0, 0xFFFFFF)
     end
+  end
+  -- A sensor that missed its address in the second pass is left without one;
+  -- one that took it then was only a warning.
+  if ohneAdresseImDurchlauf then
+    AddLogg(500, "Sensor Search Error, no free adress or other error")
   end
   SendDali("COff", 0, "b", 0, masterNr, 1)
   if anzahlGeraeteAmStart == 0 and not doppelteAdresseGesehen then
@@ -243,8 +300,11 @@ Progress(0)
 ANZAHL_KURZADRESSEN = 64
 geraeteAufSelberAdresse = 0
 daliAdressenTabelle = {}
+stummeAdressenTabelle = {}
 vorhandeneGeraeteTabelle = {}
 doppelteAdresseGesehen = false
+ohneAdresseImDurchlauf = false
+gemeldet = {}
 
 SucheMitOderOhneLoeschen()
 SendDali("CTerminate", 0, "b", 0, masterNr, 1)

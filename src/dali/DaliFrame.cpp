@@ -145,13 +145,11 @@ DaliAnswerJudgement JudgeDaliAnswer(std::span<const uint8_t, 9> answer, const Da
 {
     DaliAnswerJudgement j;
     if ((answer[1] & 0x1F) != frame.Bits) return j;
-    j.answered = true;
-    bool echoes = true;
     const int n = DaliPayloadFrameLength(frame);
     for (int i = 0; i < n; ++i)
-        if (answer[static_cast<std::size_t>(3 + i)] != sent[static_cast<std::size_t>(3 + i)]) echoes = false;
-    j.echoes = echoes;
-    if (echoes && frame.AnswerTime > 0) {
+        if (answer[static_cast<std::size_t>(3 + i)] != sent[static_cast<std::size_t>(3 + i)]) return j;
+    j.answered = true;
+    if (frame.AnswerTime > 0) {
         j.taken = true;
         j.status = answer[6];
         j.value = answer[7];
@@ -165,9 +163,7 @@ bool TakeDaliAnswer(DaliSendFrame& frame, const DaliAnswerJudgement& judgement)
         frame.AnswerStatus = judgement.status;
         frame.AnswerValue = judgement.value;
     }
-    // Another frame's answer (a late one to an earlier command) ends the
-    // attempts too, but says nothing of whether this command arrived.
-    if (judgement.echoes) frame.Answered = true;
+    if (judgement.answered) frame.Answered = true;
     return judgement.answered;
 }
 

@@ -29,8 +29,8 @@ struct DaliSendFrame {
     uint8_t AnswerStatus = 0;
     uint8_t AnswerValue = 0;
     // Its own answer came: of the frame's bit count and echoing the frame,
-    // whatever its status. False when the command was refused, not sent, its
-    // attempts ran out, or an answer to another frame ended them.
+    // whatever its status. False when the command was refused, not sent or its
+    // attempts ran out.
     bool Answered = false;
 };
 
@@ -78,11 +78,13 @@ int DaliPayloadFrameLength(const DaliSendFrame& frame);
 // repeat/answer flags, the frame least significant byte first, CRC-8.
 RadioPayload DaliCommandMessage(const DaliSendFrame& frame);
 
-// How an answer payload relates to the command that was sent.
+// How an answer payload relates to the command that was sent. Only an answer
+// of the frame's bit count that echoes the frame is this command's: anything
+// else (another frame's answer, or a late or repeated copy of one) is dropped
+// and the wait goes on.
 struct DaliAnswerJudgement {
-    bool answered = false; // its bit count matches: the attempts end
-    bool echoes = false;   // ... and it echoes the frame: the answer to this command
-    bool taken = false;    // it echoes the frame and an answer was expected
+    bool answered = false; // bit count and echo match: the attempts end
+    bool taken = false;    // ... and an answer was expected
     uint8_t status = 0;    // answer byte 6, valid when taken
     uint8_t value = 0;     // answer byte 7, valid when taken
 };

@@ -296,8 +296,8 @@ lua_State* LuaHost::Open()
     Close();
     noAnswer_ = false;
     alreadyReported_ = false;
-    errors_ = 0;
-    warnings_ = 0;
+    errors_.clear();
+    warnings_.clear();
     firstError_.clear();
     firstWarning_.clear();
     stats_ = RunStats{};
@@ -351,9 +351,11 @@ void LuaHost::ReportLuaError(int status)
 void LuaHost::NoteLogLine(int level, const std::string& text)
 {
     if (level >= ErrorLevel) {
-        if (errors_++ == 0) firstError_ = text;
+        if (errors_.empty()) firstError_ = text;
+        errors_.insert(text);
     } else if (level >= WarningLevel) {
-        if (warnings_++ == 0) firstWarning_ = text;
+        if (warnings_.empty()) firstWarning_ = text;
+        warnings_.insert(text);
     }
 }
 
@@ -365,10 +367,11 @@ void LuaHost::ReportRunEnd(int status)
     }
     // The scripts report only through log lines in the traffic list, which
     // the user may never look at.
-    if ((errors_ == 0 && warnings_ == 0) || services_.Terminating()) return;
+    if ((errors_.empty() && warnings_.empty()) || services_.Terminating()) return;
     // The first error is usually the cause and what follows it its
     // consequences; a warning is named only when nothing worse happened.
-    services_.ShowMessage(SearchSummaryText(errors_, warnings_, errors_ > 0 ? firstError_ : firstWarning_));
+    services_.ShowMessage(SearchSummaryText(static_cast<int>(errors_.size()), static_cast<int>(warnings_.size()),
+                                            errors_.empty() ? firstWarning_ : firstError_));
 }
 
 std::string SearchSummaryText(int errors, int warnings, const std::string& first)

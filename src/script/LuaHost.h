@@ -8,6 +8,7 @@
 // such objects runs in helpers that return first.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ inline constexpr const char* BreakText = "Break by user";
 inline constexpr const char* AlreadyReportedText = "The command could not be sent";
 
 // Log lines from WarningLevel on report a warning, from ErrorLevel on an error;
-// a run that logged any ends with a summary of them.
+// a run that logged any ends with a summary of them. A line logged again with
+// the same text is the same problem and counts once.
 inline constexpr int WarningLevel = 400;
 inline constexpr int ErrorLevel = 500;
 
@@ -136,8 +138,8 @@ class LuaHost {
     lua_State* state_ = nullptr;
     bool noAnswer_ = false;
     bool alreadyReported_ = false;
-    int errors_ = 0;
-    int warnings_ = 0;
+    std::set<std::string> errors_;
+    std::set<std::string> warnings_;
     std::string firstError_;
     std::string firstWarning_;
     RunStats stats_;

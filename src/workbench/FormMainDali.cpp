@@ -110,7 +110,8 @@ void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
             App().ProcessMessages();
             if (AnswerReceived == 1) {
                 AnswerReceived = 0;
-                // An answer with another bit count is someone else's: poll on.
+                // An answer to another frame, or a copy of an earlier answer
+                // passed on twice, is no answer to this one: poll on.
                 if (dali::TakeDaliAnswer(frame, dali::JudgeDaliAnswer(AnswerBuffer, frame, payload))) {
                     answered = true;
                     break;

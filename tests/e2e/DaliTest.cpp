@@ -96,17 +96,32 @@ TEST_F(Dali, CommandsChangeWhatTheGearHolds)
     EXPECT_EQ(max.AnswerValue, 170);
 }
 
-TEST_F(Dali, AnAnswerWithAnotherBitCountIsIgnoredAndPollingGoesOn)
+// An answer of another bit count, or one that echoes another frame (a late
+// or repeated copy of an earlier command's), comes first: it is no answer to
+// this query, which waits on for its own without sending again.
+TEST_F(Dali, AnAnswerToAnotherFrameIsDroppedAndPollingGoesOn)
 {
-    // A 24-bit answer with another echo and value comes first.
-    StrayAnswer({0x00, 0x38, 0x00, 0xA0, 0x07, 0xFF, 0x01, 0x63});
-    const dali::DaliSendFrame frame = main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
-    EXPECT_EQ(frame.AnswerStatus, 1);
-    EXPECT_EQ(frame.AnswerValue, 200);
-    EXPECT_EQ(SendCounter, 1u);
-    const QStringList traffic = Traffic();
-    EXPECT_EQ(traffic.filter(QRegularExpression(" D1 00 38 00 A0 07 FF 01 63 ")).size(), 1)
-        << traffic.join("\n").toStdString();
+    const struct {
+        const char* name;
+        std::initializer_list<int> stray;
+        const char* line;
+    } cases[] = {
+        {"24 bits", {0x00, 0x38, 0x00, 0xA0, 0x07, 0xFF, 0x01, 0x63}, " D1 00 38 00 A0 07 FF 01 63 "},
+        {"another echo", {0x00, 0x30, 0x00, 0xA0, 0x09, 0x00, 0x01, 0x63}, " D1 00 30 00 A0 09 00 01 63 "},
+    };
+    for (const auto& c : cases) {
+        debug->ListBoxEnOceanCommunication->clear();
+        const uint32_t sent = SendCounter;
+        StrayAnswer(c.stray);
+        const dali::DaliSendFrame frame = main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
+        EXPECT_EQ(frame.AnswerStatus, 1) << c.name;
+        EXPECT_EQ(frame.AnswerValue, 200) << c.name;
+        EXPECT_TRUE(frame.Answered) << c.name;
+        EXPECT_EQ(SendCounter, sent + 1) << c.name;
+        const QStringList traffic = Traffic();
+        EXPECT_EQ(traffic.filter(QRegularExpression(c.line)).size(), 1) << traffic.join("\n").toStdString();
+        EXPECT_FALSE(traffic.contains("--------Error----------------")) << c.name;
+    }
 }
 
 TEST_F(Dali, TwoAnswersInOneReadTheGoodOneIsJudged)
@@ -151,15 +166,16 @@ TEST_F(Dali, TwoAnswersInOneReadTheGoodOneIsJudged)
     }
 }
 
-TEST_F(Dali, AnEchoThatDiffersEndsTheAttemptsWithoutAnAnswer)
+// With its own answers lost, another frame's answer does not end the attempts.
+TEST_F(Dali, AnEchoThatDiffersIsNoAnswerWhenTheOwnIsLost)
 {
     installation.With([](sim::Model& model) { model.faults.dropAnswers = -1; });
     StrayAnswer({0x00, 0x30, 0x00, 0xA0, 0x09, 0x00, 0x01, 0x63});
     const dali::DaliSendFrame frame = main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
     EXPECT_EQ(frame.AnswerStatus, 0);
-    EXPECT_EQ(frame.AnswerValue, 0);
-    EXPECT_EQ(SendCounter, 1u);
-    EXPECT_FALSE(Traffic().contains("--------Error----------------"));
+    EXPECT_FALSE(frame.Answered);
+    EXPECT_EQ(SendCounter, 5u);
+    EXPECT_EQ(Traffic().last(), "--------Error----------------");
 }
 
 TEST_F(Dali, ASilentControllerCostsFiveAttempts)

@@ -905,8 +905,8 @@ TEST_F(DevicePanel, AStoreGoesOutOnlyWhenItsSetDtrWasAnswered)
 }
 
 // The gear does not hear the SetDTR and its answers are lost, while a late
-// answer to an earlier command comes in: that ends the SetDTR's attempts, but
-// it is no answer to it, so the store stays out.
+// answer to an earlier command comes in: it is no answer to the SetDTR, which
+// is sent again until its attempts are spent, and the store stays out.
 TEST_F(DevicePanel, AnotherCommandsAnswerIsNoAnswerToASetDtr)
 {
     SelectDevice("5");
@@ -926,7 +926,7 @@ TEST_F(DevicePanel, AnotherCommandsAnswerIsNoAnswerToASetDtr)
     });
     main->EditMaxLevel->setText("200");
     PressEnter(main->EditMaxLevel);
-    EXPECT_EQ(ForwardFrames(), Frames({0xA3C8}));
+    EXPECT_EQ(ForwardFrames(), Frames({0xA3C8, 0xA3C8, 0xA3C8, 0xA3C8, 0xA3C8}));
     EXPECT_EQ(Gear(5).maxLevel, 254);
     EXPECT_EQ(Key("Device5", "MaxLevel"), "200");
     EXPECT_TRUE(dialogs.boxes.empty());

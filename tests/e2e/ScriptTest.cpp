@@ -197,6 +197,37 @@ TEST_F(Scripts, TenNewDevicesAfterAResetGetAddressesInTheOrderOfTheirRandomAddre
     ExpectIdle();
 }
 
+// Every answer reaches the stick twice, the copy during a later command's
+// wait: the copy is no answer to that command and the search goes on as on a
+// clean radio.
+class ScriptsWithRepeatedAnswers : public Scripts, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ScriptsWithRepeatedAnswers, FiveNewDevicesAllGetAnAddress)
+{
+    Bus([](sim::DaliBus& bus) {
+        for (uint32_t r : {0x500000u, 0x100000u, 0x400000u, 0x200000u, 0x300000u})
+            bus.AddGear().nextRandom = {r};
+        return 0;
+    });
+    installation.With([](sim::Model& model) { model.faults.repeatAnswerAfterMs = GetParam(); });
+    dialogs.answers = {MsgResult::No};
+    main->SpeedButton2->click();
+
+    std::vector<int> addresses;
+    Bus([&](sim::DaliBus& bus) {
+        for (const sim::DaliUnit& u : bus.gear)
+            addresses.push_back(u.shortAddress);
+        return 0;
+    });
+    EXPECT_EQ(addresses, (std::vector<int>{4, 0, 3, 1, 2}));
+    EXPECT_EQ(PresentDevices(), (std::set<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(Boxes().size(), 1u) << Boxes().back(); // the question alone
+    EXPECT_TRUE(Lines(debug->ListBoxEnOceanCommunication).filter("Error").isEmpty());
+    ExpectIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, ScriptsWithRepeatedAnswers, ::testing::Values(5, 30, 80));
+
 // The stick is pulled in the middle of a new-device or new-sensor search: the
 // failed write's box is the only one after the question, and nothing that was
 // not really programmed is recorded.

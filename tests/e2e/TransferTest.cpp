@@ -680,6 +680,40 @@ TEST_F(Transfer, WithThePortClosedOrNoControllerInTheFileNothingIsWritten)
     EXPECT_TRUE(Frames().empty());
 }
 
+// Every answer reaches the stick twice, the copy during a later command's
+// wait: the copy echoes another frame and is no answer to that command, so
+// every command is answered once and nothing is asked.
+class TransferWithRepeatedAnswers : public Transfer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TransferWithRepeatedAnswers, EveryCommandIsWrittenOnceAndNothingIsAsked)
+{
+    installation.With([](sim::Model& model) {
+        // Answers take about a command's wait on air, so the copy lands while a later command waits.
+        model.faults.answerDelayMs = 25;
+        model.faults.repeatAnswerAfterMs = GetParam();
+    });
+    StartAndConnect();
+    LoadFile(InstallationFile);
+    main->WriteConfigurationtodevices1->trigger();
+
+    std::vector<uint32_t> expected;
+    AppendDevice(expected, 0, 2, {{0, 100}, {1, 255}}, {200, 100, 10, 250, 3, 5});
+    AppendDevice(expected, 1, std::nullopt, {}, {254, 254, 1, 254, 1, 6});
+    AppendDevice(expected, 2, 15, {{15, 0}}, {254, 254, 20, 254, 1, 6});
+    EXPECT_EQ(Frames(), expected);
+    EXPECT_EQ(ForwardFrames(), expected);
+    const sim::DaliUnit zero = Gear(0);
+    EXPECT_EQ(zero.minLevel, 10);
+    EXPECT_EQ(zero.maxLevel, 250);
+    // The key beyond the list is refused as in a clean run; no question about a silent controller.
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{Title() + ": No key selected",
+                                                 Title() + ": " + Unanswered + "1 entries not written"}));
+    EXPECT_TRUE(
+        debug->ListBoxEnOceanCommunication->findItems("--------Error----------------", Qt::MatchExactly).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, TransferWithRepeatedAnswers, ::testing::Values(5, 30, 80));
+
 // --- reset of the EnOcean configuration ---
 
 class ResetConfiguration : public Transfer {

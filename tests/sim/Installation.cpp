@@ -240,6 +240,9 @@ void Installation::Process(const Esp3Packet& packet)
             answered = true;
             const auto due = now + std::chrono::milliseconds(model_.faults.answerDelayMs);
             Enqueue(reply(*answer), due, true, mergeInto);
+            if (model_.faults.repeatAnswerAfterMs > 0)
+                Enqueue(reply(*answer), due + std::chrono::milliseconds(model_.faults.repeatAnswerAfterMs), true,
+                        nullptr);
             for (; !model_.faults.lateAnswers.empty(); model_.faults.lateAnswers.pop_front()) {
                 Payload late = model_.faults.lateAnswers.front().payload;
                 SealPayload(late);

@@ -38,6 +38,10 @@ struct Faults {
     uint32_t dropFrame = 0;
     int dropFrameAnswers = 0;
     int answerDelayMs = 0; // extra time before a controller's answer reaches the stick
+    // Every controller answer reaches the stick a second time, this many ms
+    // after the first, as through a repeater in range or a stick that passes
+    // an answer on twice; 0 for never.
+    int repeatAnswerAfterMs = 0;
     int corruptCount = 0;  // the next n packets (of the kind corruptField names) get a wrong CRC
     CrcField corruptField = CrcField::Data;
     int splitParts = 1;  // each packet to the PC written in this many pieces ...

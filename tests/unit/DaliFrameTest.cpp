@@ -252,31 +252,29 @@ TEST_F(DaliFrame, JudgesTheControllersAnswer)
         const char* cmd;
         char mode;
         std::array<uint8_t, 9> answer;
-        bool answered, own, taken; // own: the record's Answered
+        bool answered, taken;
         uint8_t status, value;
     };
     const Case cases[] = {
-        {"query echoed", "QControlGear", 's', Answer(16, {0x91, 0x07}, 1, 0xFF), true, true, true, 1, 0xFF},
-        {"query, nobody answered", "QControlGear", 's', Answer(16, {0x91, 0x07}, 3, 0), true, true, true, 3,
-         0},
-        {"query, echo differs", "QControlGear", 's', Answer(16, {0x91, 0x09}, 1, 0xFF), true, false, false, 0,
-         0},
+        {"query echoed", "QControlGear", 's', Answer(16, {0x91, 0x07}, 1, 0xFF), true, true, 1, 0xFF},
+        {"query, nobody answered", "QControlGear", 's', Answer(16, {0x91, 0x07}, 3, 0), true, true, 3, 0},
+        // Another frame's answer, such as a late copy of the previous one: the wait goes on.
+        {"query, echo differs", "QControlGear", 's', Answer(16, {0x91, 0x09}, 1, 0xFF), false, false, 0, 0},
         {"query, 24 bits to a 16-bit frame", "QControlGear", 's', Answer(24, {0x91, 0x07, 0xFF}, 1, 5), false,
-         false, false, 0, 0},
-        {"no answer expected", "Off", 'b', Answer(16, {0x00, 0xFF}, 2, 0x33), true, true, false, 0, 0},
-        {"no answer expected, echo differs", "Off", 'b', Answer(16, {0x2F, 0x01}, 2, 0), true, false, false,
-         0, 0},
-        {"24-bit query echoed", "CQBallast", 'b', Answer(24, {0x91, 0xFF, 0xFF}, 1, 0xFF), true, true, true,
-         1, 0xFF},
-        {"24-bit query, leading byte differs", "CQBallast", 'b', Answer(24, {0x91, 0xFF, 0x00}, 1, 0xFF),
-         true, false, false, 0, 0},
+         false, 0, 0},
+        {"no answer expected", "Off", 'b', Answer(16, {0x00, 0xFF}, 2, 0x33), true, false, 0, 0},
+        {"no answer expected, echo differs", "Off", 'b', Answer(16, {0x2F, 0x01}, 2, 0), false, false, 0, 0},
+        {"24-bit query echoed", "CQBallast", 'b', Answer(24, {0x91, 0xFF, 0xFF}, 1, 0xFF), true, true, 1,
+         0xFF},
+        {"24-bit query, leading byte differs", "CQBallast", 'b', Answer(24, {0x91, 0xFF, 0x00}, 1, 0xFF), false,
+         false, 0, 0},
         {"high bits of byte 1 are not the count", "QControlGear", 's',
          [] {
              auto a = Answer(16, {0x91, 0x07}, 1, 7);
              a[1] = 0xF0; // low five bits 16
              return a;
          }(),
-         true, true, true, 1, 7},
+         true, true, 1, 7},
     };
     for (const Case& c : cases) {
         DaliFrameBuild b = Build(c.cmd, -1, c.mode, 3);
@@ -286,7 +284,7 @@ TEST_F(DaliFrame, JudgesTheControllersAnswer)
         EXPECT_EQ(j.answered, c.answered) << c.label;
         EXPECT_EQ(j.taken, c.taken) << c.label;
         EXPECT_EQ(dali::TakeDaliAnswer(b.frame, j), c.answered) << c.label;
-        EXPECT_EQ(b.frame.Answered, c.own) << c.label;
+        EXPECT_EQ(b.frame.Answered, c.answered) << c.label;
         EXPECT_EQ(b.frame.AnswerStatus, c.status) << c.label;
         EXPECT_EQ(b.frame.AnswerValue, c.value) << c.label;
     }

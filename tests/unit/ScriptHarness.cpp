@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-ScriptHarness::ScriptHarness()
+ScriptHarness::ScriptHarness(uint32_t seed) : controller(0x01A2B3C4, seed)
 {
     platform::InstallResourceTable(platform::ProgramResources());
     catalogue =

@@ -17,7 +17,8 @@ inline constexpr const char* kStickPulledText = "failed with error 5: Input/outp
 
 class ScriptHarness : public script::ScriptServices {
   public:
-    ScriptHarness();
+    // The bus draws its random addresses from the seed.
+    explicit ScriptHarness(uint32_t seed = 1);
 
     // Runs a packed script (1001 to 1004) or a text to its end, as the runner does: load, run,
     // report the error.
@@ -31,7 +32,7 @@ class ScriptHarness : public script::ScriptServices {
     std::string Present(const char* prefix, int address) const;
 
     // --- the installation ---
-    sim::Controller controller{0x01A2B3C4};
+    sim::Controller controller;
     sim::DaliBus& bus = controller.bus;
     bool silent = false;     // the controller never answers
     bool portClosed = false; // nothing is sent

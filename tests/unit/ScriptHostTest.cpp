@@ -169,8 +169,9 @@ TEST(ScriptHost, AnUnansweredQueryEndsTheScript)
     }
 }
 
-// A run that logged warnings (400 to 499) or errors (500 on) ends with one box that counts each and
-// names the first error, or the first warning when there is none.
+// A run that logged warnings (400 to 499) or errors (500 on) ends with one box that counts each
+// problem (a line logged again with the same text is the same one) and names the first error, or
+// the first warning when there is none.
 TEST(ScriptHost, ARunEndsWithTheCountOfItsWarningsAndErrorsAndTheFirstCause)
 {
     struct Case {
@@ -185,6 +186,8 @@ TEST(ScriptHost, ARunEndsWithTheCountOfItsWarningsAndErrorsAndTheFirstCause)
          {"Search finished with 2 error(s). First: too many"}},
         {"AddLogg(400, 'silent') AddLogg(500, 'cause') AddLogg(400, 'later') AddLogg(700, 'consequence')",
          {"Search finished with 2 error(s) and 2 warning(s). First: cause"}},
+        {"for pass = 1, 8 do AddLogg(500, 'too many') AddLogg(400, 'retry') end AddLogg(400, 'retry 2')",
+         {"Search finished with 1 error(s) and 2 warning(s). First: too many"}},
         // An error ends the run with its own box alone.
         {"AddLogg(500, 'too many') error('broken', 0)", {"broken"}},
     };

@@ -232,7 +232,7 @@ TEST(SearchNewDevices, TheDuplicateSearchGivesOutAnAddressNobodyAnsweredOnAsALas
                                "adress (DoppFirst0)"});
 }
 
-TEST(SearchNewDevices, ADeviceLostRightAfterProgrammingEndsThePassAndKeepsItsAddress)
+TEST(SearchNewDevices, ADeviceLostRightAfterProgrammingIsPassedOverAndKeepsItsAddress)
 {
     ScriptHarness h;
     for (uint32_t r : {0x100000u, 0x200000u, 0x300000u, 0x400000u, 0x500000u})
@@ -245,19 +245,20 @@ TEST(SearchNewDevices, ADeviceLostRightAfterProgrammingEndsThePassAndKeepsItsAdd
     h.RunResource(1001);
     EXPECT_EQ(lost.shortAddress, 2);
     EXPECT_EQ(h.LogLinesWith("Device is not responding on new adress (Norm2)"), 1);
-    EXPECT_EQ(h.LogLinesWith("Luminaire Search Error, no free adress or other error"), 1);
+    // It has an address, so it is only a warning.
+    EXPECT_EQ(h.LogLinesWith("Luminaire Search Error, no free adress or other error"), 0);
     std::set<int> connected;
     for (const sim::DaliUnit& u : h.bus.gear)
         if (u.connected) connected.insert(u.shortAddress);
-    // The next pass finds address 2 silent but gives it to nobody else: the lost unit holds it.
+    // The pass goes on and gives address 2, silent, to nobody else: the lost unit holds it.
     EXPECT_EQ(connected, (std::set<int>{0, 1, 3, 4}));
-    EXPECT_EQ(h.boxes,
-              Strings{"Search finished with 1 error(s) and 1 warning(s). First: Luminaire Search Error, "
-                      "no free adress or other error"});
+    EXPECT_EQ(h.LogLinesWith("There is a device without an adresses"), 0);
+    EXPECT_EQ(h.boxes, Strings{"Search finished with 1 warning(s). First: Device is not responding on new "
+                               "adress (Norm2)"});
 }
 
-// The unit found 51st misses its first programming and so leaves address 50 unanswered; the next
-// pass gives out 51 to 63 first and 50 only to the last unit, which then takes it.
+// The unit found 51st misses its first programming and so leaves address 50 unanswered; the pass
+// goes on and gives 51 to 63 to the others, and the next pass gives it 50, which it then takes.
 TEST(SearchNewDevices, AnAddressNobodyAnsweredOnIsGivenOutWhenNoUntriedOneIsLeft)
 {
     ScriptHarness h;
@@ -271,19 +272,20 @@ TEST(SearchNewDevices, AnAddressNobodyAnsweredOnIsGivenOutWhenNoUntriedOneIsLeft
         expected[a] = 1;
     EXPECT_EQ(Addresses(h.bus.gear), expected);
     EXPECT_EQ(late.shortAddress, 50);
-    EXPECT_EQ(h.bus.gear[63].shortAddress, 51);
+    EXPECT_EQ(h.bus.gear[63].shortAddress, 63);
     EXPECT_EQ(h.LogLinesWith("Device is not responding on new adress (Norm50)"), 1);
     EXPECT_EQ(h.LogLinesWith("Too many devices"), 0);
     EXPECT_EQ(h.LogLinesWith("There is a device without an adresses"), 1);
     EXPECT_EQ(h.devices.size(), 64u);
-    EXPECT_EQ(h.boxes, Strings{"Search finished with 1 error(s) and 1 warning(s). First: Luminaire Search "
-                               "Error, no free adress or other error"});
+    EXPECT_EQ(h.boxes, Strings{"Search finished with 1 warning(s). First: Device is not responding on new "
+                               "adress (Norm50)"});
     EXPECT_TRUE(h.badCalls.empty()) << h.badCalls.front();
 }
 
-// A unit that never takes an address tries 61, 62 and 63 in three passes; the new unit found first
-// in the fourth pass gets 61. Address 0 is held either by a unit there from the start or by one
-// that took it in this run, answered, and was then lost: it is not given out again.
+// A unit that never takes an address tries 61 and is passed over, the new unit takes 62; the
+// next pass tries it on 63, and every further pass on 61 again. Address 0 is held either by a unit
+// there from the start or by one that took it in this run, answered, and was then lost: it is not
+// given out again.
 TEST(SearchNewDevices, AUnitThatNeverTakesAnAddressLeavesTheOthersOneToTake)
 {
     for (const bool lostOnZero : {false, true}) {
@@ -306,15 +308,17 @@ TEST(SearchNewDevices, AUnitThatNeverTakesAnAddressLeavesTheOthersOneToTake)
         }
         h.RunResource(1001);
         EXPECT_EQ(zero.shortAddress, 0);
-        EXPECT_EQ(fresh.shortAddress, 61);
+        EXPECT_EQ(fresh.shortAddress, 62);
         EXPECT_EQ(stubborn.shortAddress, kNone);
         for (int a = 61; a <= 63; ++a)
             EXPECT_EQ(
                 h.LogLinesWith("Device is not responding on new adress (Norm" + std::to_string(a) + ")"),
-                a == 62 ? 6 : 1)
+                a == 61 ? 7 : a == 63 ? 1 : 0)
                 << a;
         EXPECT_EQ(h.LogLinesWith("Too many devices"), 0);
-        EXPECT_EQ(h.Present("Device", 61), "1");
+        EXPECT_EQ(h.Present("Device", 62), "1");
+        EXPECT_EQ(h.boxes, Strings{"Search finished with 1 error(s) and 2 warning(s). First: Luminaire Search "
+                                   "Error, no free adress or other error"});
         EXPECT_TRUE(h.badCalls.empty()) << h.badCalls.front();
     }
 }
@@ -329,13 +333,12 @@ TEST(SearchNewDevices, ADeviceThatAnswersNoQueryIsReportedOnce)
     h.RunResource(1001);
     EXPECT_EQ(mute.shortAddress, 0);
     EXPECT_EQ(h.LogLinesWith("Device is not responding on new adress (Norm0)"), 1);
-    EXPECT_EQ(h.LogLinesWith("There is a device without an adresses"), 1);
-    // The next pass sees address 0 silent but does not give it out twice.
+    // The pass goes on and finds the other, which takes 1: address 0 is not given out twice.
+    EXPECT_EQ(h.LogLinesWith("There is a device without an adresses"), 0);
     EXPECT_EQ(h.bus.gear[0].shortAddress, 1);
     EXPECT_EQ(h.devices, Strings{"1"});
-    EXPECT_EQ(h.boxes,
-              Strings{"Search finished with 1 error(s) and 1 warning(s). First: Luminaire Search Error, "
-                      "no free adress or other error"});
+    EXPECT_EQ(h.boxes, Strings{"Search finished with 1 warning(s). First: Device is not responding on new "
+                               "adress (Norm0)"});
 }
 
 TEST(SearchNewDevices, ASilentControllerEndsTheRunAtTheFirstQuery)
@@ -438,10 +441,80 @@ TEST(SearchExistingSensors, RecordsSensorsWithTheirTypesAndRetriesAnUnreadableTy
     EXPECT_EQ(h.LogLinesWith(" Sensor Typ Readout retry  0.0 / 3.0 auf addr 9"), 10);
     EXPECT_EQ(h.sleepMs, 10 * 333);
     EXPECT_EQ(h.Commands().back(), "CTerminate");
+    // Ten tries of one readout are one problem.
     EXPECT_EQ(h.boxes,
-              Strings{"Search finished with 10 warning(s). First:  Sensor Typ Readout retry  0.0 / 3.0 "
+              Strings{"Search finished with 1 warning(s). First:  Sensor Typ Readout retry  0.0 / 3.0 "
                       "auf addr 9"});
     EXPECT_TRUE(h.badCalls.empty());
+}
+
+// New devices (1001) and sensors (1002) with one faulty member, over a few seeds of the bus's
+// random addresses: every other unit gets an address of its own, and the closing box counts the
+// problem once.
+TEST(SearchNewUnits, OneFaultyUnitLeavesNoOtherWithoutAnAddress)
+{
+    enum Fault { MissesFirst, NeverTakes, NoRoom };
+    struct Case {
+        const char* name;
+        int script;
+        int existing; // on 0, 1, ...
+        int fresh;    // new ones, the faulty one last
+        Fault fault;
+        std::string box; // the closing box, up to an address the seed decides
+    };
+    const Case cases[] = {
+        {"devices: full bus, one misses its first programming", 1001, 63, 1, MissesFirst,
+         "Search finished with 1 warning(s). First: Device is not responding on new adress (Norm63)"},
+        {"sensors: full bus, one misses its first programming", 1002, 63, 1, MissesFirst,
+         "Search finished with 1 warning(s). First: Sensor is not responding on new adress (Norm63)"},
+        {"sensors: 64 new, one misses its first programming", 1002, 0, 64, MissesFirst,
+         "Search finished with 1 warning(s). First: Sensor is not responding on new adress (Norm"},
+        {"devices: 10 new and one that never takes an address", 1001, 0, 11, NeverTakes,
+         "Search finished with 1 error(s) and 8 warning(s). First: Luminaire Search Error, no free adress or "
+         "other error"},
+        {"devices: 40 new and one that never takes an address", 1001, 0, 41, NeverTakes,
+         "Search finished with 1 error(s) and 8 warning(s). First: Luminaire Search Error, no free adress or "
+         "other error"},
+        {"sensors: 10 new and one that never takes an address", 1002, 0, 11, NeverTakes,
+         "Search finished with 1 error(s) and 2 warning(s). First: Sensor Search Error, no free adress or "
+         "other error"},
+        {"sensors: 40 new and one that never takes an address", 1002, 0, 41, NeverTakes,
+         "Search finished with 1 error(s) and 2 warning(s). First: Sensor Search Error, no free adress or "
+         "other error"},
+        {"devices: full bus and one more", 1001, 64, 1, NoRoom,
+         "Search finished with 1 error(s). First: Too many devices on DALI bus (P1)"},
+        {"sensors: full bus and one more", 1002, 64, 1, NoRoom,
+         "Search finished with 1 error(s). First: Too many sensors on DALI bus (P1)"},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            ScriptHarness h(seed);
+            const bool sensors = c.script == 1002;
+            auto add = [&](uint8_t address) -> sim::DaliUnit& {
+                return sensors ? h.bus.AddSensor(address, 0xFFFFFF, 1) : h.bus.AddGear(address);
+            };
+            for (int a = 0; a < c.existing; ++a)
+                add(uint8_t(a));
+            for (int i = 0; i < c.fresh; ++i)
+                add(kNone);
+            std::deque<sim::DaliUnit>& units = sensors ? h.bus.sensors : h.bus.gear;
+            sim::DaliUnit& faulty = units.back();
+            faulty.programShortAddressesToMiss = c.fault == MissesFirst ? 1 : 0;
+            faulty.ignoresProgramShortAddress = c.fault == NeverTakes;
+            h.RunResource(c.script);
+
+            std::map<int, int> count = Addresses(units);
+            const bool faultyLeft = c.fault != MissesFirst;
+            EXPECT_EQ(count[kNone], faultyLeft ? 1 : 0);
+            EXPECT_EQ(faulty.shortAddress == kNone, faultyLeft);
+            for (const auto& [address, n] : count)
+                if (address != kNone) EXPECT_EQ(n, 1) << address;
+            ASSERT_EQ(h.boxes.size(), 1u);
+            EXPECT_EQ(h.boxes[0].substr(0, c.box.size()), c.box);
+            EXPECT_TRUE(h.badCalls.empty()) << h.badCalls.front();
+        }
+    }
 }
 
 // --- The four scripts' figures over a few bus scenarios ---
@@ -543,7 +616,7 @@ Counts FullSensorBusLog()
     for (int a = 0; a < 64; ++a)
         log[kTypeLine + (a == 5 ? "0.0 / 4.0" : "1.0 / 1.0") + " auf addr " + std::to_string(a) +
             "gefunden"] = 2;
-    log["500 Too many sensors on DALI bus (P1)"] = 3;
+    log["500 Too many sensors on DALI bus (P1)"] = 1;
     return log;
 }
 
@@ -668,8 +741,8 @@ std::vector<Scenario> Scenarios()
          {0, 1},
          {}},
 
-        // The first found takes address 0 and goes mute; the next pass sees 0 silent but gives the
-        // other device 1, not 0 again.
+        // The first found takes address 0 and goes mute; it is withdrawn and the pass goes on to
+        // the other device, which gets 1, not 0 again. It has an address: a warning only.
         {"new devices: one goes mute after programming",
          1001,
          [](ScriptHarness& h) {
@@ -677,30 +750,29 @@ std::vector<Scenario> Scenarios()
              h.bus.gear[0].nextRandom = {R18};
              h.bus.AddGear().nextRandom = {R20, R22};
          },
-         WithDefaults({{"QControlGear", 1 + 64 + 2 + 64 + 2},
-                       {"Off", 1 + 1 + 1},
+         // After the mute one the check at FFFFFF changes H alone (H, Compare).
+         WithDefaults({{"QControlGear", 1 + 64 + 2 + 2},
+                       {"Off", 1 + 1},
                        {"Reset", 1 + 1},
                        {"DAPC 170", 1},
-                       {"Terminate", 3},
-                       {"Initialise 255", 2},
-                       {"Randomise", 2},
-                       {"SetSearchAddr_H", (1 + 9) + (1 + 9 + 1)},
-                       {"SetSearchAddr_M", (1 + 9) + (1 + 9)},
-                       {"SetSearchAddr_L", (1 + 9) + (1 + 9)},
-                       {"Compare", (1 + 26) + (1 + 26 + 1)},
+                       {"Terminate", 2},
+                       {"Initialise 255", 1},
+                       {"Randomise", 1},
+                       {"SetSearchAddr_H", (1 + 9) + 1 + (9 + 1)},
+                       {"SetSearchAddr_M", (1 + 9) + 9},
+                       {"SetSearchAddr_L", (1 + 9) + 9},
+                       {"Compare", (1 + 26) + 1 + (26 + 1)},
                        {"PrgShortAddr", 2},
                        {"RecallMaxLevel", 1},
-                       {"Withdraw", 1},
+                       {"Withdraw", 1 + 1},
                        {"QGroups0_7", 1},
                        {"QGroups8_15", 1},
-                       {"QMissingShortAddr", 2},
+                       {"QMissingShortAddr", 1},
                        {"RecallMinLevel", 1}}),
-         (333 + 50 + 111) + (111 + 333 + 50),
+         (333 + 50 + 111) + 50 + (333 + 50),
          {{kStep, 2 * 25},
           {kProgramme, 2},
           {"400 Device is not responding on new adress (Norm0)", 1},
-          {"500 " + kNoFree, 1},
-          {kOneWithout, 1},
           {kResponding, 1},
           {kShow, 1},
           {kGroups, 1},
@@ -708,10 +780,11 @@ std::vector<Scenario> Scenarios()
           {kAllHave, 1}},
          {0, 1, 3},
          {0, 1},
-         {"Search finished with 1 error(s) and 1 warning(s). First: " + kNoFree}},
+         {"Search finished with 1 warning(s). First: Device is not responding on new adress (Norm0)"}},
 
         // Found in the first search and in all seven passes; each time it is given the next
-        // address, takes none, and the pass ends.
+        // address, takes none and is withdrawn, and the pass goes on to the check at FFFFFF. Left
+        // without an address at the end, it is one error.
         {"new devices: one ignores programming",
          1001,
          [](ScriptHarness& h) {
@@ -726,14 +799,15 @@ std::vector<Scenario> Scenarios()
                        {"Terminate", 1 + 7 + 1},
                        {"Initialise 255", 8},
                        {"Randomise", 8},
-                       {"SetSearchAddr_H", 8 * (1 + 9)},
+                       {"SetSearchAddr_H", 8 * (1 + 9 + 1)},
                        {"SetSearchAddr_M", 8 * (1 + 9)},
                        {"SetSearchAddr_L", 8 * (1 + 9)},
-                       {"Compare", 8 * (1 + 26)},
+                       {"Compare", 8 * (1 + 26 + 1)},
                        {"PrgShortAddr", 8},
+                       {"Withdraw", 8},
                        {"QMissingShortAddr", 7},
                        {"RecallMinLevel", 1}}),
-         333 + 50 + 111 + 7 * 111,
+         333 + 50 + 111 + 7 * 111 + 8 * 50,
          {{kStep, 8 * 25},
           {kProgramme, 8},
           {"400 Device is not responding on new adress (Norm0)", 1},
@@ -744,11 +818,12 @@ std::vector<Scenario> Scenarios()
           {"400 Device is not responding on new adress (Norm5)", 1},
           {"400 Device is not responding on new adress (Norm6)", 1},
           {"400 Device is not responding on new adress (Norm7)", 1},
-          {"500 " + kNoFree, 8},
+          {"500 " + kNoFree, 1},
+          {kNormalEnd, 8},
           {kOneWithout, 7}},
          {0, 1, 3, 4, 6, 7, 9, 10, 12},
          {kNone},
-         {"Search finished with 8 error(s) and 8 warning(s). First: " + kNoFree}},
+         {"Search finished with 1 error(s) and 8 warning(s). First: " + kNoFree}},
 
         // Existing devices: one alone on 2 that goes mute when the duplicate search programs it,
         // two sharing 5 (R18 keeps it, R21 moves to the lowest free address, 0).
@@ -869,9 +944,9 @@ std::vector<Scenario> Scenarios()
          {"Search finished with 1 error(s). First: Luminaire Search Error, random address FFFFFF"}},
 
         // Every address taken, a second device on 5 and a new one: the new one is found in the
-        // first search and in all seven passes and gets no address (P1 each time); the duplicate
-        // search finds each device again on its own address, and on 5 the second has nowhere
-        // to go (P2).
+        // first search and in all seven passes and gets no address (P1, logged once); the
+        // duplicate search finds each device again on its own address, and on 5 the second has
+        // nowhere to go (P2).
         {"new devices: a full bus",
          1001,
          [](ScriptHarness& h) {
@@ -902,9 +977,8 @@ std::vector<Scenario> Scenarios()
          (50 + 111) + 7 * 111 + 64 * (111 + 50),
          {{kStep, 8 * 25 + 63 * 25 + 2 * 25},
           {kProgramme, 8 + 63 + 2},
-          {"500 Too many devices on DALI bus (P1)", 8},
+          {"500 Too many devices on DALI bus (P1)", 1},
           {"500 Too many devices on DALI bus (P2)", 1},
-          {"500 " + kNoFree, 8 + 1},
           {kOneWithout, 7},
           {kDoppel, 64},
           {kResponding, 64},
@@ -912,7 +986,7 @@ std::vector<Scenario> Scenarios()
           {kNormalEnd, 63}},
          FoundProgress(8 + 65),
          FullBusAddresses(),
-         {"Search finished with 18 error(s). First: Too many devices on DALI bus (P1)"}},
+         {"Search finished with 2 error(s). First: Too many devices on DALI bus (P1)"}},
 
         {"new sensors: an empty bus",
          1002,
@@ -953,7 +1027,7 @@ std::vector<Scenario> Scenarios()
          {{kTypeLine + "7.0 / 1.0 auf addr 0gefunden", 1}, {kRetryLine + "1", 10}},
          {0, 1, 3},
          {0, 1},
-         {"Search finished with 10 warning(s). First:  Sensor Typ Readout retry  0.0 / 3.0 auf addr 1"}},
+         {"Search finished with 1 warning(s). First:  Sensor Typ Readout retry  0.0 / 3.0 auf addr 1"}},
 
         // Both draw R20 and take 0 together; the colliding check starts the duplicate search,
         // which parts them (R18 keeps 0, R21 moves to 1, searched again with R19).
@@ -988,6 +1062,7 @@ std::vector<Scenario> Scenarios()
 
         // An existing sensor that answers only COMPARE once the duplicate search has programmed it
         // is withdrawn, so it is not found again to take one free address after another.
+        // It keeps its address: a warning.
         {"new sensors: one falls silent in the duplicate search",
          1002,
          [](ScriptHarness& h) {
@@ -1011,12 +1086,14 @@ std::vector<Scenario> Scenarios()
           {"CSetDTR1 0", 1},
           {"CReadMemLoc", 1}},
          2 * 333 + (333 + 333 + 100),
-         {{kTypeLine + "2.0 / 1.0 auf addr 3gefunden", 1}},
+         {{kTypeLine + "2.0 / 1.0 auf addr 3gefunden", 1},
+          {"400 Sensor is not responding on new adress (DoppDopp3)", 1}},
          {0, 1},
          {3},
-         {}},
+         {"Search finished with 1 warning(s). First: Sensor is not responding on new adress (DoppDopp3)"}},
 
-        // As for the devices: the new one is found in both passes and gets no address, the
+        // As for the devices: the new one is found in both passes and gets no address (P1, logged
+        // once), the
         // duplicate search finds every sensor again, and on 5 the second has nowhere to go.
         {"new sensors: a full bus",
          1002,
@@ -1048,7 +1125,7 @@ std::vector<Scenario> Scenarios()
          FullSensorBusLog(),
          FoundProgress(2 + 65),
          FullBusAddresses(),
-         {"Search finished with 3 error(s). First: Too many sensors on DALI bus (P1)"}},
+         {"Search finished with 1 error(s). First: Too many sensors on DALI bus (P1)"}},
 
         {"existing devices at 0 and 5",
          1003,
@@ -1074,7 +1151,7 @@ std::vector<Scenario> Scenarios()
          {{kTypeLine + "4.0 / 1.0 auf addr 2gefunden", 1}, {kRetryLine + "9", 10}},
          ScanProgress(),
          {2, 9},
-         {"Search finished with 10 warning(s). First:  Sensor Typ Readout retry  0.0 / 3.0 auf addr 9"}},
+         {"Search finished with 1 warning(s). First:  Sensor Typ Readout retry  0.0 / 3.0 auf addr 9"}},
     };
 }
 
