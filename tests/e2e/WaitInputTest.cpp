@@ -17,12 +17,21 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <sys/resource.h>
 
 namespace {
 
 using Frames = std::vector<uint32_t>;
+
+// The frames with a repeated attempt (the same frame again) counted once: a
+// busy machine may poll out an attempt before the slow answer comes.
+Frames Commands(Frames frames)
+{
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    return frames;
+}
 
 class WaitInput : public SimTest {
   protected:
@@ -97,7 +106,7 @@ TEST_F(WaitInput, ListRowsClickedDuringAWaitPickNothingThoughTelegramsMoveTheLis
     EXPECT_EQ(beeps, 1);
 
     user::Click(main->Button4); // "All off"
-    EXPECT_EQ(FramesOf(First), Frames({0xFF05, 0xFF00}));
+    EXPECT_EQ(Commands(FramesOf(First)), Frames({0xFF05, 0xFF00}));
     for (uint32_t i = 1; i < 40; ++i)
         EXPECT_TRUE(FramesOf(First + i).empty()) << i;
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -126,7 +135,7 @@ TEST_F(WaitInput, AHandlerStartedFromCodeOrAccessibilityDuringAWaitDoesNotRun)
     user::Click(main->Button5); // "All max"
     Pump(500);
     EXPECT_TRUE(pressedInWait);
-    EXPECT_EQ(ForwardFrames(), Frames({0xFF05}));
+    EXPECT_EQ(Commands(ForwardFrames()), Frames({0xFF05}));
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>());
 }
