@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QThread>
 
 #include <chrono>
 #include <thread>
@@ -70,6 +71,15 @@ TFormMain::DtrStore TFormMain::SendThroughDtr(int32_t value, const std::string& 
 void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
 {
     if (App().Terminated() || !PortHandle.IsOpen()) return;
+
+    // From here to its end the send reads the port itself: the receive
+    // timer's ticks inside its pumps leave the port alone (see Timer1Timer).
+    struct OwnPolls {
+        int& level;
+        int outer;
+        ~OwnPolls() { level = outer; }
+    } ownPolls{OwnPollLoopLevel, OwnPollLoopLevel};
+    OwnPollLoopLevel = QThread::currentThread()->loopLevel();
 
     StatusBar1->SetPanelText(2, dali::DaliSendingText(frame));
     FormDebugWindow->AddCommunicationLine(dali::DaliSendingText(frame), false);

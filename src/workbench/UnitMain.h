@@ -331,6 +331,8 @@ public:
     ReceivePolling Polling;
 
     bool PortOpen() const { return PortHandle.IsOpen(); }
+    // Reads of the open port so far, by the receive poll (for measuring).
+    long PortReads() const { return portReads_; }
     uint32_t OwnId() const { return StickOwnId; }
     // The selected controller: the ID field's number, read afresh; 0 is none.
     uint32_t CurrentRemoteId() const;
@@ -367,6 +369,10 @@ private:
     bool AnswerRaised = false;
     // Sends waiting for their answer.
     int DaliWaitDepth = 0;
+    // The event-loop level at which the innermost DALI send reads the port
+    // itself; -1 while none does.
+    int OwnPollLoopLevel = -1;
+    long portReads_ = 0;
     // Set by a long run: the refusals of its own commands (those sent at its
     // wait depth, not a handler's inside its waits) are shown once each.
     struct RefusalsShownOnce {
