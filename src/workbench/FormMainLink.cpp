@@ -1,6 +1,7 @@
 // The link to the stick: serial port, receive poll, decoder, radio telegrams,
 // port scan, open and close, connect watchdog and the stick commands.
 
+#include "workbench/Startup.h"
 #include "workbench/UnitChangeID.h"
 #include "workbench/UnitDebugWindow.h"
 #include "workbench/UnitMain.h"
@@ -316,10 +317,11 @@ void TFormMain::Timer2Timer(QObject*)
 void TFormMain::ChangeID1Click(QObject*)
 {
     App().MessageBox(enocean::ChangeIdWarningText, "Warning", platform::MsgIcon::Warning);
-    FormChangeId->Label2->setText(platform::ToQ(enocean::CurrentBaseIdText(StickOwnId)));
-    FormChangeId->exec();
+    TFormChangeId& dialog = ChangeIdWindow();
+    dialog.Label2->setText(platform::ToQ(enocean::CurrentBaseIdText(StickOwnId)));
+    dialog.exec();
 
-    const enocean::NewBaseId newId = enocean::CheckNewBaseId(platform::FromQ(FormChangeId->Edit1->text()));
+    const enocean::NewBaseId newId = enocean::CheckNewBaseId(platform::FromQ(dialog.Edit1->text()));
     if (newId.check == enocean::BaseIdCheck::NoChange) {
         App().MessageBox("No Change", "Info", platform::MsgIcon::Information);
         return;
