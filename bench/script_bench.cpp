@@ -3,14 +3,17 @@
 // after each command, and prints per run: SendDali calls, radio packets, wall time, the Sleep
 // total and the line hook's share of the wall time with the debug window hidden and shown.
 //
-// The wall time is held against (SendDali calls x the time one answered command takes at the
-// same controller timing, measured here as dali_bench does) + the Sleep total + 5 %.
+// The wall time is held against the floor that the waits themselves set (WaitFloor.h): SendDali
+// calls x the least time of one command answered at that controller timing, + each repeated
+// attempt's least time, + the Sleep the script asked for. The time of one answered command is
+// measured too, as dali_bench does, for comparison.
 //
 //   script_bench            every run, the debug window hidden and shown
 //   script_bench quick      without the 64-unit runs
 //   script_bench 64         only the 64-unit runs
 
 #include "SimulatedStick.h"
+#include "WaitFloor.h"
 
 #include "platform/core/Resources.h"
 #include "platform/qt/Application.h"
@@ -25,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -98,12 +102,12 @@ int main(int argc, char** argv)
             bus.AddGear(3);
         });
         perCommand[t] = TimeCommand(*main, 20);
-        std::printf("one answered command, controller answering after %2d ms: %6.1f ms\n", t * 40,
-                    perCommand[t]);
+        std::printf("one answered command, controller answering after %2d ms: %6.1f ms (floor %.1f ms)\n",
+                    t * 40, perCommand[t], CommandFloorMs(main->Polling, t * 40.0));
     }
 
-    std::printf(
-        "\nscript units answer window   SendDali  packets    wall s   Sleep s  hook %%  limit s  within\n");
+    std::printf("\nscript units answer window   SendDali  packets    wall s   Sleep s  hook %%  floor s  "
+                "wall/floor\n");
     std::mt19937 rng(5);
     for (int script : {1001, 1002})
         for (int delay : {0, 40})
@@ -136,7 +140,9 @@ int main(int argc, char** argv)
                     const double wallMs = clock.nsecsElapsed() / 1e6;
                     const std::size_t packets = installation.GetStats().packetsFromPc - packetsBefore;
                     const script::RunStats& s = main->LastScriptRun;
-                    const double limitMs = (s.sendDaliCalls * perCommand[delay ? 1 : 0] + s.sleepMs) * 1.05;
+                    const long repeats = std::max(0L, static_cast<long>(packets) - s.sendDaliCalls);
+                    const double floorMs = s.sendDaliCalls * CommandFloorMs(main->Polling, double(delay)) +
+                                           repeats * FailedAttemptFloorMs(main->Polling) + s.sleepAskedMs;
                     const int addressed = installation.With([&](sim::Model& model) {
                         auto& bus = model.FindController(ControllerId)->bus;
                         int n = 0;
@@ -144,10 +150,10 @@ int main(int argc, char** argv)
                             n += u.shortAddress != sim::kNoShortAddress;
                         return n;
                     });
-                    std::printf("%6d %5d %4d ms %-6s %8ld %8zu %9.1f %9.1f %6.2f %8.1f  %s  (%d addressed)\n",
+                    std::printf("%6d %5d %4d ms %-6s %8ld %8zu %9.1f %9.1f %6.2f %8.1f  %9.3f  (%d addressed)\n",
                                 script, units, delay, shown ? "shown" : "hidden", s.sendDaliCalls, packets,
-                                wallMs / 1000, s.sleepMs / 1000, 100 * s.hookMs / wallMs, limitMs / 1000,
-                                wallMs <= limitMs ? "yes" : "NO", addressed);
+                                wallMs / 1000, s.sleepMs / 1000, 100 * s.hookMs / wallMs, floorMs / 1000,
+                                wallMs / floorMs, addressed);
                     std::fflush(stdout);
                     // The lists grow with every run; start each from empty.
                     FormDebugWindow->ListBoxEnOceanCommunication->clear();

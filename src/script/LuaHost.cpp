@@ -124,6 +124,7 @@ int AddLoggBody(lua_State* L, LuaHost& host)
 int SleepBody(lua_State* L, LuaHost& host)
 {
     int32_t ms = ReadInt(L, ParamIndex(L, 1, 1));
+    if (ms > 0) host.Stats().sleepAskedMs += ms;
     while (ms > 0) {
         const int32_t slice = std::min(ms, kSleepSlice);
         ms -= slice;

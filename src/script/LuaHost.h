@@ -90,6 +90,7 @@ struct RunStats {
     long sendDaliCalls = 0;
     long lines = 0;     // line hook calls
     double sleepMs = 0; // time Sleep spent in its slices
+    double sleepAskedMs = 0; // what the script asked Sleep for
     double hookMs = 0;  // time the line hook took, its message pumping included
 };
 

@@ -2,6 +2,7 @@
 
 #include "workbench/UnitMain.h"
 
+#include "workbench/Startup.h"
 #include "workbench/UnitAbout.h"
 #include "workbench/UnitDebugWindow.h"
 
@@ -16,6 +17,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -39,8 +41,9 @@ TFormMain::TFormMain(QWidget* owner)
     EnumeratePorts = [] { return platform::EnumerateSerialPorts(); };
     ComDevicePath = [](int portNumber) { return platform::DevicePathOfCom(portNumber); };
     Config.reset();
+    // The catalogue is loaded once the window's first frame is painted, or by
+    // the first command that needs it before then (CommandCatalogue).
     DaliCommandList.reset();
-    LoadDaliCommandCatalogue();
 
     platform::Guarded([this] { FormCreate(this); });
 }
@@ -75,6 +78,17 @@ void TFormMain::showEvent(QShowEvent* event)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     platform::Guarded([this] { FormShow(this); });
+}
+
+void TFormMain::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    if (firstFramePainted_) return;
+    firstFramePainted_ = true;
+    // The frame is flushed once its painting is done; the catalogue loads in
+    // a later turn of the event loop, so that its messages, if any, still
+    // come at the start.
+    QTimer::singleShot(0, this, [this] { CommandCatalogue(); });
 }
 
 void TFormMain::FormShow(QObject*)
@@ -123,5 +137,5 @@ void TFormMain::ToolButton9Click(QObject*)
 
 void TFormMain::About1Click(QObject*)
 {
-    FormAbout->exec();
+    AboutWindow().exec();
 }

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QThread>
 
 #include <chrono>
 #include <thread>
@@ -36,15 +37,36 @@ int TFormMain::LoadDaliCommandCatalogue()
     return 0;
 }
 
-dali::DaliCMDFrame TFormMain::FindDaliCommand(const std::string& name) const
+const dali::DaliCMDListItem* TFormMain::CommandCatalogue()
 {
-    return dali::FindDaliCommand(DaliCommandList.get(), name);
+    if (!catalogueLoaded_) {
+        catalogueLoaded_ = true;
+        // A catalogue that cannot be read ends the program, as it did when it
+        // was loaded with the window; it is shown first.
+        const auto end = [this](const std::string& message) {
+            App().ShowException(message);
+            close();
+        };
+        try {
+            LoadDaliCommandCatalogue();
+        } catch (const std::exception& e) {
+            end(e.what());
+        } catch (...) {
+            end("");
+        }
+    }
+    return DaliCommandList.get();
+}
+
+dali::DaliCMDFrame TFormMain::FindDaliCommand(const std::string& name)
+{
+    return dali::FindDaliCommand(CommandCatalogue(), name);
 }
 
 dali::DaliSendFrame TFormMain::SendDaliCommand(const std::string& cmd, int32_t data, char mode, int32_t addr,
                                                uint8_t flag)
 {
-    dali::DaliFrameBuild build = dali::BuildDaliFrame(DaliCommandList.get(), cmd, data, mode, addr);
+    dali::DaliFrameBuild build = dali::BuildDaliFrame(CommandCatalogue(), cmd, data, mode, addr);
     if (build.error) {
         ShowRefusal(build.error->text);
         return build.frame;
@@ -70,6 +92,15 @@ TFormMain::DtrStore TFormMain::SendThroughDtr(int32_t value, const std::string& 
 void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
 {
     if (App().Terminated() || !PortHandle.IsOpen()) return;
+
+    // From here to its end the send reads the port itself: the receive
+    // timer's ticks inside its pumps leave the port alone (see Timer1Timer).
+    struct OwnPolls {
+        int& level;
+        int outer;
+        ~OwnPolls() { level = outer; }
+    } ownPolls{OwnPollLoopLevel, OwnPollLoopLevel};
+    OwnPollLoopLevel = QThread::currentThread()->loopLevel();
 
     StatusBar1->SetPanelText(2, dali::DaliSendingText(frame));
     FormDebugWindow->AddCommunicationLine(dali::DaliSendingText(frame), false);

@@ -1,6 +1,7 @@
 // The link to the stick: serial port, receive poll, decoder, radio telegrams,
 // port scan, open and close, connect watchdog and the stick commands.
 
+#include "workbench/Startup.h"
 #include "workbench/UnitChangeID.h"
 #include "workbench/UnitDebugWindow.h"
 #include "workbench/UnitMain.h"
@@ -19,6 +20,8 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -104,6 +107,7 @@ int TFormMain::ReadPort(uint32_t waitMs, uint8_t* dest, uint32_t length, uint32_
     received = 0;
     if (!PortHandle.IsOpen()) return platform::SerialError;
     std::size_t count = 0;
+    ++portReads_;
     const int status = PortHandle.Read(waitMs, std::span<uint8_t>(dest, length), count);
     received = static_cast<uint32_t>(count);
     if (status == platform::SerialError && platform::DeviceGone(PortHandle.LastError())) {
@@ -155,9 +159,14 @@ void TFormMain::SendRadioTelegram(uint8_t length, const uint8_t* payload, uint32
 
 // --- receive poll and decoder ---
 
-void TFormMain::Timer1Timer(QObject*)
+void TFormMain::Timer1Timer(QObject* Sender)
 {
     if (!PortHandle.IsOpen()) return;
+    // A tick inside the pump of a DALI send that polls the port itself: that
+    // send reads and handles whatever arrives, so a read here would only find
+    // nothing and hold the send for the first-byte wait. A box opened inside
+    // the send runs a loop of its own, in which the ticks read as usual.
+    if (Sender == Timer1 && OwnPollLoopLevel == QThread::currentThread()->loopLevel()) return;
     // Never more than the ring can take: the rest waits with the driver.
     std::array<uint8_t, 256> chunk{};
     const uint32_t room = static_cast<uint32_t>(std::min<int>(256, RxBuffer.Free()));
@@ -308,10 +317,11 @@ void TFormMain::Timer2Timer(QObject*)
 void TFormMain::ChangeID1Click(QObject*)
 {
     App().MessageBox(enocean::ChangeIdWarningText, "Warning", platform::MsgIcon::Warning);
-    FormChangeId->Label2->setText(platform::ToQ(enocean::CurrentBaseIdText(StickOwnId)));
-    FormChangeId->exec();
+    TFormChangeId& dialog = ChangeIdWindow();
+    dialog.Label2->setText(platform::ToQ(enocean::CurrentBaseIdText(StickOwnId)));
+    dialog.exec();
 
-    const enocean::NewBaseId newId = enocean::CheckNewBaseId(platform::FromQ(FormChangeId->Edit1->text()));
+    const enocean::NewBaseId newId = enocean::CheckNewBaseId(platform::FromQ(dialog.Edit1->text()));
     if (newId.check == enocean::BaseIdCheck::NoChange) {
         App().MessageBox("No Change", "Info", platform::MsgIcon::Information);
         return;

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <stdexcept>
+
 namespace {
 
 // Qt polishes every new control in the first turn of the event loop, shown or
@@ -23,6 +25,14 @@ void PolishWhenShown(QWidget* window)
         QCoreApplication::removePostedEvents(control, QEvent::PolishRequest);
 }
 
+ProgramWindows* Running = nullptr;
+
+ProgramWindows& RunningWindows()
+{
+    if (!Running) throw std::logic_error("the program's windows are not made");
+    return *Running;
+}
+
 } // namespace
 
 ProgramWindows::ProgramWindows()
@@ -30,24 +40,48 @@ ProgramWindows::ProgramWindows()
     main = std::make_unique<TFormMain>();
     debug = std::make_unique<TFormDebugWindow>();
     FormDebugWindow = debug.get();
-    about = std::make_unique<TFormAbout>();
-    FormAbout = about.get();
-    changeId = std::make_unique<TFormChangeId>();
-    FormChangeId = changeId.get();
-    for (QWidget* window : {static_cast<QWidget*>(debug.get()), static_cast<QWidget*>(about.get()),
-                            static_cast<QWidget*>(changeId.get())})
-        PolishWhenShown(window);
+    PolishWhenShown(debug.get());
+    Running = this;
 }
 
 ProgramWindows::~ProgramWindows()
 {
-    changeId.reset();
+    if (Running == this) Running = nullptr;
+    changeId_.reset();
     FormChangeId = nullptr;
-    about.reset();
+    about_.reset();
     FormAbout = nullptr;
     debug.reset();
     FormDebugWindow = nullptr;
     main.reset();
+}
+
+TFormAbout& ProgramWindows::About()
+{
+    if (!about_) {
+        about_ = std::make_unique<TFormAbout>();
+        FormAbout = about_.get();
+    }
+    return *about_;
+}
+
+TFormChangeId& ProgramWindows::ChangeId()
+{
+    if (!changeId_) {
+        changeId_ = std::make_unique<TFormChangeId>();
+        FormChangeId = changeId_.get();
+    }
+    return *changeId_;
+}
+
+TFormAbout& AboutWindow()
+{
+    return RunningWindows().About();
+}
+
+TFormChangeId& ChangeIdWindow()
+{
+    return RunningWindows().ChangeId();
 }
 
 int WinMain(platform::Application& application)

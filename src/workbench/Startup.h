@@ -11,20 +11,33 @@ class TFormDebugWindow;
 class TFormAbout;
 class TFormChangeId;
 
-// The four windows, created in the order main, debug, about, change ID with
-// their global pointers set, and destroyed in the reverse order, the main
-// window last. The secondary windows start hidden; nothing is shown here.
+// The program's four windows with their global pointers set: the main and
+// the debug window made here, in that order; the about and change-ID windows,
+// which nothing shows at the start, made on first use (AboutWindow,
+// ChangeIdWindow) and then kept. Destroyed in the order change ID, about,
+// debug, main: the main window last. The secondary windows start hidden;
+// nothing is shown here.
 struct ProgramWindows {
     ProgramWindows();
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
 
+    TFormAbout& About();
+    TFormChangeId& ChangeId();
+
     std::unique_ptr<TFormMain> main;
     std::unique_ptr<TFormDebugWindow> debug;
-    std::unique_ptr<TFormAbout> about;
-    std::unique_ptr<TFormChangeId> changeId;
+
+private:
+    std::unique_ptr<TFormAbout> about_;
+    std::unique_ptr<TFormChangeId> changeId_;
 };
+
+// The about and change-ID windows of the running program's windows, made if
+// they are not yet.
+TFormAbout& AboutWindow();
+TFormChangeId& ChangeIdWindow();
 
 // Creates the windows and runs the message loop; returns 0.
 int WinMain(platform::Application& application);

@@ -296,7 +296,7 @@ public:
 
     // --- the DALI command layer ---
     int LoadDaliCommandCatalogue();
-    dali::DaliCMDFrame FindDaliCommand(const std::string& name) const;
+    dali::DaliCMDFrame FindDaliCommand(const std::string& name);
     // Builds the forward frame of a catalogue command for mode 's' (short
     // address), 'g' (group) or 'b' (broadcast), sends it to the selected
     // controller and returns what it answered; data -1 means none.
@@ -313,7 +313,9 @@ public:
                             int32_t addr);
     void DaliFrameFromText(uint8_t& addressByte, uint8_t& commandByte, const std::string& addressText,
                            const std::string& commandText);
-    const dali::DaliCMDListItem* CommandCatalogue() const { return DaliCommandList.get(); }
+    // The catalogue, loaded first if it is not yet: the window loads it after
+    // its first frame, but a command may need it before.
+    const dali::DaliCMDListItem* CommandCatalogue();
 
     // Where the scan finds the serial ports and the open finds COMn; tests
     // give the window their own.
@@ -331,6 +333,8 @@ public:
     ReceivePolling Polling;
 
     bool PortOpen() const { return PortHandle.IsOpen(); }
+    // Reads of the open port so far, by the receive poll (for measuring).
+    long PortReads() const { return portReads_; }
     uint32_t OwnId() const { return StickOwnId; }
     // The selected controller: the ID field's number, read afresh; 0 is none.
     uint32_t CurrentRemoteId() const;
@@ -348,6 +352,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -367,6 +372,10 @@ private:
     bool AnswerRaised = false;
     // Sends waiting for their answer.
     int DaliWaitDepth = 0;
+    // The event-loop level at which the innermost DALI send reads the port
+    // itself; -1 while none does.
+    int OwnPollLoopLevel = -1;
+    long portReads_ = 0;
     // Set by a long run: the refusals of its own commands (those sent at its
     // wait depth, not a handler's inside its waits) are shown once each.
     struct RefusalsShownOnce {
@@ -390,6 +399,8 @@ private:
     // for its length, so that nothing else starts inside it.
     class LongRun;
     dali::DaliCMDList DaliCommandList;  // the DALI command catalogue
+    bool catalogueLoaded_ = false;
+    bool firstFramePainted_ = false;
     uint32_t StickOwnId = 0;
     // Beside the known controllers and push-buttons: from ID text to row.
     enocean::KnownIdIndex KnownRemotesIndex;

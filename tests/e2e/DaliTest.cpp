@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -190,6 +191,71 @@ TEST_F(Dali, ASilentControllerCostsFiveAttempts)
     EXPECT_EQ(Traffic().last(), "--------Error----------------");
     EXPECT_EQ(main->StatusBar1->PanelText(2), "Done");
     EXPECT_EQ(CommandsTaken().size(), 5u);
+}
+
+TEST_F(Dali, TheReceiveTimerLeavesThePortToAWaitingCommand)
+{
+    // The timer fires in every pump of the wait, as it would on a busy machine.
+    main->Timer1->setInterval(0);
+    // A silent controller, with short waits to keep its five attempts quick.
+    main->Polling = {1, std::chrono::milliseconds(0)};
+    installation.With([](sim::Model& model) { model.faults.dropAnswers = -1; });
+    const long before = main->PortReads();
+    main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
+    // The wait's own polls and nothing more: the timer's ticks did not read.
+    EXPECT_EQ(main->PortReads() - before, 5 * 10);
+    EXPECT_EQ(SendCounter, 5u);
+
+    // A push-button pressed while a command waits for its answer is handled
+    // by the wait's own polls.
+    main->Polling = {};
+    installation.With([](sim::Model& model) {
+        model.faults.dropAnswers = 0;
+        model.faults.answerDelayMs = 150;
+    });
+    OnceACommandIsOnAir([this] { installation.InjectButton(0xFEF01234, 0x30, 74); });
+    const dali::DaliSendFrame frame = main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
+    EXPECT_EQ(frame.AnswerValue, 200);
+    ASSERT_EQ(main->ListBoxKnownButtons->count(), 1);
+    EXPECT_EQ(main->ListBoxKnownButtons->item(0)->text(), "0xFEF01234 - Key 2");
+
+    // Once the command is done, the timer reads again.
+    const long idle = main->PortReads();
+    ASSERT_TRUE(PumpUntil([&] { return main->PortReads() > idle; }, 2000));
+}
+
+TEST_F(Dali, ABoxOpenedInsideAWaitLeavesTheReceiveTimerReading)
+{
+    // A base-ID change whose result the stick has not sent yet: the
+    // acknowledgement of the next radio packet is taken for it, and its box
+    // opens inside the command's wait.
+    installation.With([](sim::Model& model) { model.faults.silentPackets = 1; });
+    dialogs.answers = {platform::MsgResult::Ok, platform::MsgResult::Yes};
+    AnswerChangeIdDialog("FF800000", true);
+    main->ChangeID1->trigger();
+    ASSERT_TRUE(main->BaseIdChangeAwaited());
+
+    // While the box is open its loop runs the receive timer, which takes a
+    // push-button pressed meanwhile.
+    int buttonsWhileOpen = -1;
+    dialogs.whileBoxOpen = [&] {
+        if (dialogs.boxes.back().caption != "Info") return;
+        installation.InjectButton(0xFEF01234, 0x30, 74);
+        QEventLoop modal;
+        QTimer::singleShot(2000, &modal, &QEventLoop::quit);
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &modal, [&] {
+            if (main->ListBoxKnownButtons->count() > 0) modal.quit();
+        });
+        watch.start(5);
+        modal.exec();
+        buttonsWhileOpen = main->ListBoxKnownButtons->count();
+    };
+    main->Polling = {1, std::chrono::milliseconds(0)};
+    installation.With([](sim::Model& model) { model.faults.dropAnswers = -1; });
+    main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
+    ASSERT_EQ(dialogs.boxes.back().text, "Changed");
+    EXPECT_EQ(buttonsWhileOpen, 1);
 }
 
 TEST_F(Dali, NoControllerSelectedSendsNothing)

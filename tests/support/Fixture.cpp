@@ -93,8 +93,8 @@ void ToolTest::StartTool(bool show)
     windows = std::make_unique<ProgramWindows>();
     main = windows->main.get();
     debug = windows->debug.get();
-    about = windows->about.get();
-    changeId = windows->changeId.get();
+    about = MadeOnFirstUse<TFormAbout>(&AboutWindow);
+    changeId = MadeOnFirstUse<TFormChangeId>(&ChangeIdWindow);
     main->EnumeratePorts = [this] { return ports; };
     main->ComDevicePath = [this](int portNumber) {
         const auto it = comPaths.find(portNumber);
@@ -108,8 +108,8 @@ void ToolTest::StopTool()
     windows.reset();
     main = nullptr;
     debug = nullptr;
-    about = nullptr;
-    changeId = nullptr;
+    about = {};
+    changeId = {};
 }
 
 void ToolTest::LoadModel(const std::string& iniText)

@@ -48,6 +48,21 @@ private:
     QLocale previous_;
 };
 
+// A window that the program makes on first use: reaching it through the
+// handle makes it then, as the program's own first use would.
+template <class Window>
+class MadeOnFirstUse {
+public:
+    MadeOnFirstUse() = default;
+    explicit MadeOnFirstUse(Window& (*make)()) : make_(make) {}
+    Window* get() const { return make_ ? &make_() : nullptr; }
+    Window* operator->() const { return get(); }
+    operator Window*() const { return get(); }
+
+private:
+    Window& (*make_)() = nullptr;
+};
+
 class ToolTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -77,6 +92,6 @@ protected:
     std::unique_ptr<ProgramWindows> windows;
     TFormMain* main = nullptr;
     TFormDebugWindow* debug = nullptr;
-    TFormAbout* about = nullptr;
-    TFormChangeId* changeId = nullptr;
+    MadeOnFirstUse<TFormAbout> about;
+    MadeOnFirstUse<TFormChangeId> changeId;
 };

@@ -2,6 +2,9 @@
 
 #include "Fixture.h"
 
+#include "dali/DaliCatalogue.h"
+#include "platform/core/Resources.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -18,6 +21,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +38,85 @@ std::string ReadFile(const std::string& path)
 
 class Startup : public ToolTest {};
 
+// The program with its catalogue resource left out, or replaced by a text.
+class StartupCatalogue : public ToolTest {
+protected:
+    void UseCatalogue(std::optional<std::string> text)
+    {
+        const platform::ResourceTable program = platform::ProgramResources();
+        for (std::size_t i = 0; i < program.count; ++i)
+            if (program.entries[i].id != dali::DaliCatalogueResourceId) entries_.push_back(program.entries[i]);
+        if (text) {
+            uLongf size = compressBound(static_cast<uLong>(text->size()));
+            packed_.resize(size);
+            ASSERT_EQ(compress(packed_.data(), &size, reinterpret_cast<const Bytef*>(text->data()),
+                               static_cast<uLong>(text->size())),
+                      Z_OK);
+            packed_.resize(size);
+            entries_.push_back({dali::DaliCatalogueResourceId, packed_.data(), packed_.size()});
+        }
+        platform::InstallResourceTable({entries_.data(), entries_.size()});
+    }
+
+    std::vector<std::string> BoxTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const RecordedBox& box : dialogs.boxes) texts.push_back(box.text);
+        return texts;
+    }
+
+    const std::vector<std::string> missing{"Cannot find resource", "Cannot load resource",
+                                           "Cannot get size of resource", "Cannot lock resource"};
+
+private:
+    std::vector<platform::ResourceEntry> entries_;
+    std::vector<unsigned char> packed_;
+};
+
 } // namespace
+
+TEST_F(StartupCatalogue, AMissingCatalogueIsReportedAtTheStartOnce)
+{
+    UseCatalogue(std::nullopt);
+    StartTool();
+    // Without any command: the messages come with the start.
+    ASSERT_TRUE(PumpUntil([&] { return dialogs.boxes.size() >= 4; }, 2000));
+    EXPECT_EQ(BoxTexts(), missing);
+    EXPECT_EQ(main->FindDaliCommand("Off").Bits, 0);
+    Pump(50);
+    EXPECT_EQ(BoxTexts(), missing);
+    EXPECT_FALSE(platform::Application::Instance().Terminated());
+}
+
+TEST_F(StartupCatalogue, ACommandBeforeTheFirstFrameFindsTheCatalogue)
+{
+    StartTool(false);
+    const dali::DaliCMDFrame max = main->FindDaliCommand("RecallMaxLevel");
+    EXPECT_EQ(max.Base, 261);
+    EXPECT_EQ(max.Bits, 16);
+
+    // Missing, it is reported then, and not again once the window is shown.
+    StopTool();
+    UseCatalogue(std::nullopt);
+    StartTool(false);
+    EXPECT_EQ(main->FindDaliCommand("RecallMaxLevel").Bits, 0);
+    EXPECT_EQ(BoxTexts(), missing);
+    main->show();
+    Pump(100);
+    EXPECT_EQ(BoxTexts(), missing);
+}
+
+TEST_F(StartupCatalogue, ACatalogueWithAValueThatIsNoIntegerIsShownAndEndsTheProgram)
+{
+    UseCatalogue("[1]\r\nType=\"Command\"\r\nBase=zz\r\nCmd=\"Off\"\r\n");
+    StartTool();
+    ASSERT_TRUE(PumpUntil([&] { return platform::Application::Instance().Terminated(); }, 2000));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].icon, platform::MsgIcon::Error);
+    EXPECT_EQ(dialogs.boxes[0].caption, "wireless-config");
+    EXPECT_NE(dialogs.boxes[0].text.find("'zz'"), std::string::npos) << dialogs.boxes[0].text;
+    EXPECT_FALSE(main->isVisible());
+}
 
 TEST_F(Startup, StartupFileIsReadIntoTheModelButNotIntoTheWindow)
 {

@@ -13,7 +13,9 @@ PanelStatusBar::PanelStatusBar(int panelCount, int panelWidth, QWidget* parent) 
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setContentsMargins(4, 0, 4, 0);
-        panel->setFixedWidth(panelWidth);
+        // A fixed size in both directions: a new text then repaints its panel
+        // alone instead of asking the bar and the window for a new layout.
+        panel->setFixedSize(panelWidth, height());
         panels_.push_back(panel);
     }
     LayoutPanels();
