@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointingDevice>
 #include <QTest>
 #include <QListWidget>
 #include <QPushButton>
@@ -165,7 +166,11 @@ TEST_F(WaitInput, EveryKindOfPressIsTakenBeforeTheControlSeesIt)
         }
     } recorder;
     target->installEventFilter(&recorder);
-    QPointingDevice* touchScreen = QTest::createTouchDevice();
+    // Owned here: a device QTest makes lives on to the end of the process.
+    const QPointingDevice touchDevice(QStringLiteral("touch screen"), 1, QInputDevice::DeviceType::TouchScreen,
+                                      QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 10,
+                                      0);
+    const QPointingDevice* touchScreen = &touchDevice;
     const QPointF at = target->rect().center();
     const QPointF global = target->mapToGlobal(at);
     QMimeData dropped;
