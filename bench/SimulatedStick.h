@@ -15,6 +15,15 @@
 #include <string>
 #include <vector>
 
+// Starts the simulated installation on its pseudo-terminal; false, with the
+// reason printed, when there is none.
+inline bool StartInstallation(sim::Installation& installation)
+{
+    if (installation.Start()) return true;
+    std::printf("no pseudo-terminal: %s\n", installation.Error().c_str());
+    return false;
+}
+
 // False, with the reason printed, when the simulated stick did not answer.
 inline bool ConnectToSimulatedStick(TFormMain& main, sim::Installation& installation,
                                     const char* controllerId)

@@ -82,10 +82,7 @@ int main(int argc, char** argv)
     platform::InstallResourceTable(platform::ProgramResources());
 
     sim::Installation installation;
-    if (!installation.Start()) {
-        std::printf("no pseudo-terminal: %s\n", installation.Error().c_str());
-        return 1;
-    }
+    if (!StartInstallation(installation)) return 1;
     installation.With([](sim::Model& model) { model.AddController(ControllerId); });
 
     ProgramWindows windows;
