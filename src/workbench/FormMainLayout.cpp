@@ -710,9 +710,9 @@ void TFormMain::WireEvents()
     // start nothing on the bus, and a change from code must show at once.
     const auto now = [](const std::function<void()>& handler) { platform::Guarded(handler); };
     // What the user starts: refused while another handler waits for the bus
-    // (see platform::Application::Waiting), whatever started it (a click, an
-    // accessibility action, a click from code), and not run once the window
-    // is closed.
+    // or shows a box on its way (see platform::Application::Waiting),
+    // whatever started it (a click, an accessibility action, a click from
+    // code), and not run once the window is closed.
     const auto user = [](const std::function<void()>& handler) {
         platform::Application& app = platform::App();
         if (app.Terminated()) return;
@@ -720,6 +720,7 @@ void TFormMain::WireEvents()
             app.Refuse();
             return;
         }
+        const platform::Application::Handler running(app);
         platform::Guarded(handler);
     };
 

@@ -251,7 +251,9 @@ TEST_F(Dali, ABoxOpenedInsideAWaitLeavesTheReceiveTimerReading)
         modal.exec();
         buttonsWhileOpen = main->ListBoxKnownButtons->count();
     };
-    main->Polling = {1, std::chrono::milliseconds(0)};
+    // Short polls, but a wait long enough for the stick's acknowledgement
+    // on a slow (sanitized) build.
+    main->Polling = {1, std::chrono::milliseconds(5)};
     installation.With([](sim::Model& model) { model.faults.dropAnswers = -1; });
     main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
     ASSERT_EQ(dialogs.boxes.back().text, "Changed");

@@ -237,6 +237,30 @@ TEST_F(WaitInput, NothingMadeDuringAWaitActsAfterTheBoxThatEndsIt)
     EXPECT_EQ(beeps, 1);
 }
 
+// A box that the waiting handler shows on its way (here the stick's late
+// base-ID result, taken by the command's own poll) runs its own loop: a
+// button clicked from code meanwhile does not start its handler either.
+TEST_F(WaitInput, NoHandlerStartsWhileTheWaitingHandlerShowsABox)
+{
+    StartAndConnect();
+    main->EditCurrentRemoteId->setText("0x01A2B3C4");
+    installation.With([](sim::Model& model) { model.faults.silentPackets = 1; });
+    dialogs.answers = {platform::MsgResult::Ok, platform::MsgResult::Yes};
+    AnswerChangeIdDialog("FF800000", true);
+    main->ChangeID1->trigger();
+    ASSERT_TRUE(main->BaseIdChangeAwaited());
+    dialogs.whileBoxOpen = [&] {
+        if (dialogs.boxes.back().caption == "Info") main->Button4->click(); // "All off"
+    };
+    main->Polling = {1, std::chrono::milliseconds(5)};
+    ForgetForwardFrames();
+    user::Click(main->Button5); // "All max"
+    ASSERT_EQ(dialogs.boxes.back().text, "Changed");
+    Pump(300);
+    EXPECT_EQ(Commands(ForwardFrames()), Frames({0xFF05}));
+    EXPECT_EQ(beeps, 1);
+}
+
 // The transfer disables its command for its length: the second click of a
 // double-click, which comes during the run, writes nothing more.
 TEST_F(WaitInput, ADoubleClickOnTheTransferWritesOnce)

@@ -44,9 +44,21 @@ class Application {
     // is terminating.
     void Pause(std::chrono::milliseconds length);
 
-    // Whether a handler waits for the bus outside a long run: a handler that
-    // the user starts now is refused (Refuse).
-    bool Waiting() const { return pumpDepth_ > 0 && longRuns_ == 0; }
+    // Whether a handler waits for the bus outside a long run, or shows a box
+    // on its way: a handler that the user starts now is refused (Refuse), and
+    // the main window ignores the user's input.
+    bool Waiting() const { return longRuns_ == 0 && (pumpDepth_ > 0 || handlers_ > 0); }
+    // While one lives, a handler the user started runs.
+    class [[nodiscard]] Handler {
+      public:
+        explicit Handler(Application& app) : app_(app) { ++app_.handlers_; }
+        ~Handler() { --app_.handlers_; }
+        Handler(const Handler&) = delete;
+        Handler& operator=(const Handler&) = delete;
+
+      private:
+        Application& app_;
+    };
     // Tells the user that what they did is ignored: a short beep, once per wait.
     void Refuse();
     // The sound of Refuse; tests listen here.
@@ -98,6 +110,7 @@ class Application {
     bool terminated_ = false;
     int longRuns_ = 0;
     int pumpDepth_ = 0;
+    int handlers_ = 0;
     // Since when the running handler has been waiting; unset between handlers.
     std::optional<std::chrono::steady_clock::time_point> waitingSince_;
     bool waitBusy_ = false;
