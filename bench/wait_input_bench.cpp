@@ -24,6 +24,8 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -52,9 +54,9 @@ bool HaveXdotool()
 }
 
 // A left click in the middle of a control: real under X, else through the queue.
-void Click(QWidget* control, bool real)
+void Click(QWidget* control, bool real, QPoint middle = QPoint())
 {
-    const QPoint middle = control->rect().center();
+    if (middle.isNull()) middle = control->rect().center();
     const QPoint global = control->mapToGlobal(middle);
     if (real) {
         const std::string command =
@@ -235,6 +237,26 @@ int main(int argc, char** argv)
         "after the close, %d box(es)\n",
         application.Terminated() ? "the program ends" : "nothing happened", Commands(installation) - before,
         sinceClose.nsecsElapsed() / 1e6, dialogs.shown);
+
+    // Programm > Close during a wait: the menu's title, then its item. The
+    // answer to the query cut short above comes first, and goes.
+    application.ResetTerminated();
+    main->show();
+    Pump(AnswerDelayMs + 200);
+    before = Commands(installation);
+    sinceClose.invalidate();
+    WhenOnAir(installation, main, [&] {
+        Click(main->MainMenu1, real, main->MainMenu1->actionGeometry(main->Programm1->menuAction()).center());
+        QTimer::singleShot(150, main, [&] {
+            sinceClose.start();
+            Click(main->Programm1, real, main->Programm1->actionGeometry(main->Close1).center());
+        });
+    });
+    main->ComboBoxDaliDevicesClick(main);
+    std::printf("Programm > Close during a device choice: %s, %zu of its 2 queries sent, the handler returned "
+                "%.1f ms after the click on Close\n",
+                application.Terminated() ? "the program ends" : "nothing happened", Commands(installation) - before,
+                sinceClose.isValid() ? sinceClose.nsecsElapsed() / 1e6 : -1.0);
 
     // The close box during "Reset EnOcean configuration" (92 messages, 33 ms apart).
     application.ResetTerminated();
