@@ -23,6 +23,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -69,6 +70,21 @@ void Click(QWidget* control, bool real, QPoint middle = QPoint())
                                                              type == QEvent::MouseButtonPress ? Qt::LeftButton
                                                                                               : Qt::NoButton,
                                                              Qt::NoModifier));
+}
+
+// "77" and Enter typed: real under X (to the window with the focus), else
+// posted to the control.
+void Type(QWidget* control, bool real)
+{
+    if (real) {
+        if (std::system("xdotool type --delay 20 77 && xdotool key Return") != 0) std::printf("xdotool failed\n");
+        return;
+    }
+    const std::pair<Qt::Key, QString> keys[] = {
+        {Qt::Key_7, QStringLiteral("7")}, {Qt::Key_7, QStringLiteral("7")}, {Qt::Key_Return, QStringLiteral("\r")}};
+    for (const auto& [key, text] : keys)
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(control, new QKeyEvent(type, key, Qt::NoModifier, text));
 }
 
 // The close box: WM_DELETE_WINDOW from another X client, as a window manager
@@ -210,6 +226,21 @@ int main(int argc, char** argv)
     std::printf("two clicks on \"Device off\" during a wait: pressed %d times, %d beep(s), %zu command(s) "
                 "sent in all (the waiting one's)\n",
                 offRuns, beeps, Commands(installation) - before);
+
+    // "77" and Enter typed into Max Level (which has the focus) while "Device
+    // max" waits.
+    main->activateWindow();
+    main->EditMaxLevel->setFocus();
+    main->EditMaxLevel->setText(QStringLiteral("254"));
+    Pump(200);
+    beeps = 0;
+    before = Commands(installation);
+    WhenOnAir(installation, main, [&] { Type(main->EditMaxLevel, real); });
+    main->Button3Click(main);
+    Pump(AnswerDelayMs + 300);
+    std::printf("\"77\" and Enter typed into Max Level during a wait: the edit shows \"%s\", %d beep(s), %zu "
+                "command(s) sent in all (the waiting one's)\n",
+                qPrintable(main->EditMaxLevel->text()), beeps, Commands(installation) - before);
 
     // A box open during a wait, closed after 2 s: the processor time it takes.
     double cpu = -1;
