@@ -17,19 +17,12 @@
 #include <QListWidget>
 #include <QThread>
 
-#include <algorithm>
 #include <chrono>
-#include <vector>
 #include <thread>
 
 using platform::App;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// How much longer than the last answer took a fresh one may take.
-constexpr std::chrono::milliseconds FreshAnswerMargin{15};
 
 std::string ItemText(const QComboBox* list)
 {
@@ -141,57 +134,24 @@ void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
         FormDebugWindow->AddCommunicationLine(dali::DaliAttemptLine(SendCounter, packet), false);
         FormDebugWindow->ScrollLastLineToTop();
         WritePort(packet);
-        const auto sentAt = Clock::now();
 
-        // Answers that may be copies of earlier ones (see dali::RepeatedAnswers),
-        // held while a fresh one may still come. A fresh answer comes about as
-        // long after the send as the last one did; a copy comes at any time.
-        struct Heard {
-            dali::RepeatedAnswers::Answer answer;
-            dali::DaliAnswerJudgement judgement;
-            Clock::time_point at;
-        };
-        std::vector<Heard> held;
-        const Clock::time_point heldUntil = sentAt + LastAnswerLatency * 3 / 2 + FreshAnswerMargin;
-        const auto take = [&](const Heard& heard) {
-            dali::TakeDaliAnswer(frame, heard.judgement);
-            RepeatedAnswers.Taken(heard.answer, heard.at);
-            LastAnswerLatency = heard.at - sentAt;
-            answered = true;
-        };
         for (int poll = 0; poll < 10; ++poll) {
             Timer1Timer(this);
             StatusBar1->SetPanelText(2, dali::DaliWaitingText);
             App().ProcessMessages();
             if (AnswerReceived == 1) {
                 AnswerReceived = 0;
-                const Heard heard{AnswerBuffer, dali::JudgeDaliAnswer(AnswerBuffer, frame, payload), Clock::now()};
                 // An answer to another frame, or a copy of an earlier answer
                 // passed on twice, is no answer to this one: poll on.
-                if (!heard.judgement.answered) {
-                    RepeatedAnswers.Dropped(heard.answer, heard.at);
-                    continue;
-                }
-                if (!RepeatedAnswers.MayBeCopy(heard.answer, heard.at)) {
-                    take(heard);
+                if (dali::TakeDaliAnswer(frame, dali::JudgeDaliAnswer(AnswerBuffer, frame, payload))) {
+                    answered = true;
                     break;
                 }
-                held.push_back(heard);
                 continue;
             }
-            if (!held.empty() && Clock::now() >= heldUntil) break;
             App().ProcessMessages();
             if (!goesOn()) break;
             std::this_thread::sleep_for(Polling.pauseAfterEmpty);
-        }
-        if (!answered && !held.empty() && goesOn()) {
-            const Clock::time_point expected = sentAt + LastAnswerLatency;
-            const auto distance = [&](const Heard& heard) {
-                return heard.at > expected ? heard.at - expected : expected - heard.at;
-            };
-            take(*std::min_element(held.begin(), held.end(), [&](const Heard& a, const Heard& b) {
-                return distance(a) < distance(b);
-            }));
         }
     }
     if (!answered) FormDebugWindow->AddCommunicationLine(dali::DaliErrorLine, false);

@@ -5,7 +5,6 @@
 
 #include "dali/DaliCatalogue.h"
 #include "dali/DaliFrame.h"
-#include "dali/RepeatedAnswers.h"
 #include "dali/ResetSequence.h"
 #include "link/PacketDecoder.h"
 #include "link/RadioTelegram.h"
@@ -373,9 +372,6 @@ private:
     bool AnswerRaised = false;
     // Sends waiting for their answer.
     int DaliWaitDepth = 0;
-    // The controller's answers heard twice, and how long the last fresh one took.
-    dali::RepeatedAnswers RepeatedAnswers;
-    std::chrono::steady_clock::duration LastAnswerLatency{};
     // The event-loop level at which the innermost DALI send reads the port
     // itself; -1 while none does.
     int OwnPollLoopLevel = -1;

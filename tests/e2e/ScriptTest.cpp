@@ -22,7 +22,6 @@
 #include <deque>
 #include <map>
 #include <set>
-#include <tuple>
 
 namespace {
 
@@ -200,11 +199,8 @@ TEST_F(Scripts, TenNewDevicesAfterAResetGetAddressesInTheOrderOfTheirRandomAddre
 
 // Every answer reaches the stick twice, the copy during a later command's
 // wait: the copy is no answer to that command and the search goes on as on a
-// clean radio. With the answers a radio delay late, a copy of the last
-// Compare's answer often comes before the answer to the next Compare, which
-// has the same frame.
-class ScriptsWithRepeatedAnswers : public Scripts,
-                                   public ::testing::WithParamInterface<std::tuple<int, int>> {};
+// clean radio.
+class ScriptsWithRepeatedAnswers : public Scripts, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ScriptsWithRepeatedAnswers, FiveNewDevicesAllGetAnAddress)
 {
@@ -213,10 +209,7 @@ TEST_P(ScriptsWithRepeatedAnswers, FiveNewDevicesAllGetAnAddress)
             bus.AddGear().nextRandom = {r};
         return 0;
     });
-    installation.With([](sim::Model& model) {
-        model.faults.repeatAnswerAfterMs = std::get<0>(GetParam());
-        model.faults.answerDelayMs = std::get<1>(GetParam());
-    });
+    installation.With([](sim::Model& model) { model.faults.repeatAnswerAfterMs = GetParam(); });
     dialogs.answers = {MsgResult::No};
     main->SpeedButton2->click();
 
@@ -233,12 +226,7 @@ TEST_P(ScriptsWithRepeatedAnswers, FiveNewDevicesAllGetAnAddress)
     ExpectIdle();
 }
 
-INSTANTIATE_TEST_SUITE_P(Delays, ScriptsWithRepeatedAnswers,
-                         ::testing::Combine(::testing::Values(5, 30, 80), ::testing::Values(0, 25)),
-                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
-                             return "Copy" + std::to_string(std::get<0>(info.param)) + "msAnswer" +
-                                    std::to_string(std::get<1>(info.param)) + "ms";
-                         });
+INSTANTIATE_TEST_SUITE_P(Delays, ScriptsWithRepeatedAnswers, ::testing::Values(5, 30, 80));
 
 // The stick is pulled in the middle of a new-device or new-sensor search: the
 // failed write's box is the only one after the question, and nothing that was
