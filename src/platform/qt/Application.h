@@ -52,7 +52,12 @@ class Application {
     class [[nodiscard]] Handler {
       public:
         explicit Handler(Application& app) : app_(app) { ++app_.handlers_; }
-        ~Handler() { --app_.handlers_; }
+        ~Handler()
+        {
+            // A handler that never pumped (it only showed a box) has no
+            // handler end of its own: the next wait may beep again.
+            if (--app_.handlers_ == 0 && app_.pumpDepth_ == 0) app_.refusedInWait_ = false;
+        }
         Handler(const Handler&) = delete;
         Handler& operator=(const Handler&) = delete;
 
