@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -221,6 +222,36 @@ class Transfer : public SimTest {
     }
 
     static std::string Title() { return platform::Application::Instance().Title(); }
+
+    // Loads devices 0..count-1 with a group and six settings, no two alike,
+    // so that no two commands in a row carry the same frame when a SetDTR
+    // without answer has its store left out.
+    void LoadDevicesWithSettings(int count)
+    {
+        std::string file = Lines({"[System]", "RemoteId=0x01A2B3C4", ""});
+        for (int a = 0; a < count; ++a)
+            file += Lines({("[Device" + std::to_string(a) + "]").c_str(), "present=1", "Group=2",
+                           "PowerOnLevel=200", "Sysfailure=201", "MinLevel=30", "MaxLevel=250", "FadeTime=3",
+                           "FadeRate=4", ""});
+        LoadFile(file);
+    }
+    // Runs the transfer answering the questions with answers; the number of
+    // commands sent when each question came.
+    std::vector<qsizetype> TransferCountingCommandsAtQuestions(std::deque<platform::MsgResult> answers)
+    {
+        std::vector<qsizetype> commandsAtQuestion;
+        dialogs.whileBoxOpen = [&] {
+            if (dialogs.boxes.back().caption != "Warning") return;
+            commandsAtQuestion.push_back(debug->ListBoxEnOceanCommunication
+                                             ->findItems("Sending ", Qt::MatchStartsWith | Qt::MatchCaseSensitive)
+                                             .size());
+        };
+        debug->ListBoxEnOceanCommunication->clear();
+        dialogs.answers = std::move(answers);
+        main->ToolButton6Click(main);
+        dialogs.whileBoxOpen = nullptr;
+        return commandsAtQuestion;
+    }
 
     QStringList DeviceList()
     {
@@ -464,27 +495,11 @@ TEST_F(Transfer, ASilentControllerIsReportedAndTheUserMayStop)
 TEST_F(Transfer, GoingOnIsAskedAgainOnlyAfterTwentyMoreUnanswered)
 {
     StartAndConnect();
-    std::string file = Lines({"[System]", "RemoteId=0x01A2B3C4", ""});
-    // No two settings alike, so that no two commands in a row carry the same
-    // frame when a SetDTR without answer has its store left out.
-    for (int a = 0; a < 5; ++a)
-        file += Lines({("[Device" + std::to_string(a) + "]").c_str(), "present=1", "Group=2", "PowerOnLevel=200",
-                       "Sysfailure=201", "MinLevel=30", "MaxLevel=250", "FadeTime=3", "FadeRate=4", ""});
-    LoadFile(file);
+    LoadDevicesWithSettings(5);
     // Every fourth command is answered.
     SilentCommands([](int command) { return command % 4 != 3; });
-    // The commands sent when each question comes.
-    std::vector<qsizetype> commandsAtQuestion;
-    dialogs.whileBoxOpen = [&] {
-        if (dialogs.boxes.back().caption != "Warning") return;
-        commandsAtQuestion.push_back(debug->ListBoxEnOceanCommunication
-                                         ->findItems("Sending ", Qt::MatchStartsWith | Qt::MatchCaseSensitive)
-                                         .size());
-    };
-    debug->ListBoxEnOceanCommunication->clear();
-    dialogs.answers = {platform::MsgResult::No, platform::MsgResult::No, platform::MsgResult::No,
-                       platform::MsgResult::Yes};
-    main->ToolButton6Click(main);
+    const std::vector<qsizetype> commandsAtQuestion = TransferCountingCommandsAtQuestions(
+        {platform::MsgResult::No, platform::MsgResult::No, platform::MsgResult::No, platform::MsgResult::Yes});
 
     // At the third unanswered in a row, then at every 20th unanswered since
     // the last question, the answered ones between not counted: 3 of every
@@ -498,6 +513,25 @@ TEST_F(Transfer, GoingOnIsAskedAgainOnlyAfterTwentyMoreUnanswered)
                   ->findItems("Sending ", Qt::MatchStartsWith | Qt::MatchCaseSensitive)
                   .size(),
               83);
+}
+
+// A controller that answers one command in three never leaves three in a
+// row unanswered: the question comes once 20 have gone unanswered since the
+// run began, and again 20 after each "No".
+TEST_F(Transfer, AControllerAnsweringOneCommandInThreeIsAskedAbout)
+{
+    StartAndConnect();
+    LoadDevicesWithSettings(3);
+    SilentCommands([](int command) { return command % 3 != 2; });
+    const std::vector<qsizetype> commandsAtQuestion =
+        TransferCountingCommandsAtQuestions({platform::MsgResult::No, platform::MsgResult::Yes});
+
+    // 2 of every 3 commands unanswered: the 20th at command 29, the 40th at 59.
+    const std::string question =
+        "Warning: No answer from the DALI controller. Stop writing the configuration?";
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{question, question,
+                                                 Title() + ": " + Unanswered + "40 command(s) without answer"}));
+    EXPECT_EQ(commandsAtQuestion, (std::vector<qsizetype>{29, 59}));
 }
 
 TEST_F(Transfer, AStickPulledDuringTheRunEndsIt)

@@ -144,6 +144,15 @@ TEST(Transfer, WhenASilentControllerIsAskedAbout)
              return events;
          }(),
          {3, 30, 57, 83, 110}},
+        // Never three in a row: the 20th unanswered since the start brings it,
+        // then every 20th since the last question.
+        {"a controller answering one command in three", [] {
+             std::string events;
+             for (int i = 0; i < 40; ++i) events += "uua";
+             return events;
+         }(),
+         {29, 59, 89, 119}},
+        {"answers between the first silent ones", "uuauua" + std::string(16, 'u'), {9}},
     };
     for (const Case& c : cases) {
         SilenceWatch watch;

@@ -14,9 +14,11 @@ int TransferProgress(int step, int buttonEntries, int timerEntries)
 
 bool SilenceWatch::Unanswered()
 {
-    if (++unanswered_ < (asked_ ? AskAgainAfter : FirstAsk)) return false;
+    ++inARow_;
+    if (++sinceAsked_ < AskAgainAfter && (asked_ || inARow_ < FirstAsk)) return false;
     asked_ = true;
-    unanswered_ = 0;
+    inARow_ = 0;
+    sinceAsked_ = 0;
     return true;
 }
 

@@ -21,27 +21,27 @@ inline constexpr int SceneNotUsed = 255;
 int TransferProgress(int step, int buttonEntries, int timerEntries);
 
 // Decides when the user is asked whether to stop a run whose controller has
-// fallen silent. Each unanswered command costs about two seconds, so going
-// on once must not commit the user to waiting out the whole rest of the
-// run; nor may a controller that answers now and then bring the question
-// back every few commands. So the first question comes after a few
-// unanswered in a row, and once the user chose to go on, the next one only
-// after many more unanswered since, answered ones in between or not.
+// fallen silent or answers only now and then. Each unanswered command costs
+// about two seconds, so the first question comes after a few unanswered in
+// a row, or after many unanswered since the run began, answered ones in
+// between or not (a controller answering one command in three never leaves
+// three in a row). Once the user chose to go on, going on must not commit
+// the user to waiting out the whole rest of the run, nor may the question
+// come back every few commands: the next one comes after many unanswered
+// since the last.
 class SilenceWatch {
   public:
     static constexpr int FirstAsk = 3;       // unanswered in a row before the first question
-    static constexpr int AskAgainAfter = 20; // unanswered since a question before the next one
+    static constexpr int AskAgainAfter = 20; // unanswered since the start or the last question
 
-    void Answered()
-    {
-        if (!asked_) unanswered_ = 0;
-    }
+    void Answered() { inARow_ = 0; }
     // A sent command got no answer; true when the user is to be asked now.
     bool Unanswered();
 
   private:
     bool asked_ = false;
-    int unanswered_ = 0; // in a row before the first question, since the last one after it
+    int inARow_ = 0;
+    int sinceAsked_ = 0; // since the run began, or since the last question
 };
 
 // What kept a run from writing everything.
