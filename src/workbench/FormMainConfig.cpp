@@ -3,6 +3,7 @@
 #include "workbench/UnitMain.h"
 
 #include "platform/core/TextConv.h"
+#include "platform/qt/Application.h"
 #include "platform/qt/Latin1.h"
 #include "platform/qt/ListControls.h"
 
@@ -13,6 +14,21 @@
 #include <string>
 #include <utility>
 
+namespace {
+
+// A file that another program holds locked is waited for with the window
+// painting (and the busy cursor showing once the wait is felt); closing the
+// window gives up the wait.
+platform::LockWait WindowLockWait()
+{
+    return {.pause = [](std::chrono::milliseconds length) {
+        platform::App().Pause(length);
+        return !platform::App().Terminated();
+    }};
+}
+
+} // namespace
+
 void TFormMain::ToolButton2Click(QObject*)
 {
     if (!SaveDialog1.Execute()) return;
@@ -22,7 +38,7 @@ void TFormMain::ToolButton2Click(QObject*)
     std::string previousFile = Config->FileName();
     Config->Rename(SaveDialog1.FileName, false);
     try {
-        Config->UpdateFile();
+        Config->UpdateFile(WindowLockWait());
     } catch (...) {
         Config->Rename(std::move(previousFile), false);
         throw;
@@ -32,7 +48,7 @@ void TFormMain::ToolButton2Click(QObject*)
 void TFormMain::ToolButton5Click(QObject*)
 {
     if (!OpenDialog1.Execute()) return;
-    Config->Rename(OpenDialog1.FileName, true);
+    Config->Rename(OpenDialog1.FileName, true, WindowLockWait());
 
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(true);

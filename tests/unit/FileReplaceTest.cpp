@@ -3,23 +3,28 @@
 // writer, a file bound over another, and a save that is killed.
 
 #include "platform/core/FileReplace.h"
+#include "platform/core/IniDocument.h"
 
 #include "FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <cstring>
+#include <linux/fs.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace filetest;
@@ -129,19 +134,27 @@ TEST_F(FileReplace, AnInPlaceSaveThatDoesNotFitLeavesTheOldTextWhole)
     struct Case {
         const char* name;
         bool fullFileSystem; // else a file-size limit
+        std::size_t oldSize, textSize;
         int error;
     } cases[] = {
-        {"full file system", true, ENOSPC},
-        {"file-size limit", false, EFBIG},
+        {"full file system", true, 0, 200000, ENOSPC},
+        {"file-size limit", false, 0, 200000, EFBIG},
+        // The kernel checks the limit against each write's end: a text no
+        // longer than the old one would stop at the limit over the old tail.
+        {"file-size limit below the old file's size", false, 142890, 100000, EFBIG},
     };
-    const std::string old = "[System]\r\nRemoteId=0x01020304\r\n\r\n[Device5]\r\npresent=1\r\n\r\n";
-    std::string text;
-    for (int a = 0; text.size() < 200000; ++a)
-        text += "[Device" + std::to_string(a) + "]\r\npresent=1\r\nGroup=3\r\nPowerOnLevel=254\r\n\r\n";
+    auto configuration = [](std::size_t size, const char* key) {
+        std::string text = "[System]\r\nRemoteId=0x01020304\r\n\r\n";
+        for (int a = 0; text.size() < size; ++a)
+            text += "[Device" + std::to_string(a) + "]\r\npresent=1\r\n" + key + "=3\r\nPowerOnLevel=254\r\n\r\n";
+        return text.substr(0, std::max(size, std::size_t(40)));
+    };
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string folder = dir + "/" + (c.fullFileSystem ? "full" : "limited");
+        const std::string old = configuration(c.oldSize, "Old");
+        const std::string text = configuration(c.textSize, "Group");
+        const std::string folder = dir + "/" + c.name;
         const std::string file = folder + "/saved.ini";
         std::filesystem::create_directory(folder);
         const int code = InChild([&] {
@@ -160,7 +173,7 @@ TEST_F(FileReplace, AnInPlaceSaveThatDoesNotFitLeavesTheOldTextWhole)
                 WriteFile(file, old);
                 if (link(file.c_str(), (folder + "/other.ini").c_str()) != 0) return 101;
                 std::signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{16384, 16384};
+                const rlimit limit{65536, 65536};
                 if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 102;
             }
             bool partlyWritten = true;
@@ -269,25 +282,404 @@ TEST_F(FileReplace, ASaveKilledMidwayLeavesNoFileBehind)
     }
 }
 
-TEST_F(FileReplace, TheNextSaveRemovesWhatAKilledSaveOfTheSameFileLeft)
+// Only this program's own leftovers go: files named with its marker, of the
+// saved file, the user's own, held by no running save. A user's backups
+// named alike stay, whatever their suffix.
+TEST_F(FileReplace, ASaveRemovesOnlyWhatAKilledSaveOfTheSameFileLeft)
 {
+    const bool root = geteuid() == 0;
+    const uid_t user = root ? 1001 : geteuid();
     const std::string file = dir + "/saved.ini";
+    const std::string marked = ".saved.ini.~wdc-unsaved~";
     WriteFile(file, "[Old]\r\n");
     const std::set<std::string> kept{
         "saved.ini",
-        ".saved.ini.Held0123", // a save running now holds it
-        ".saved.ini.bak",      // not the name a save gives
-        ".other.ini.Ab3dEf9h", // of another file
+        ".saved.ini.original", ".saved.ini.20241215", ".saved.ini.previous",
+        ".saved.ini.backup01", ".saved.ini.v2backup", ".saved.ini.Ab3dEf9h", // backups
+        marked + "Held0123",                                                 // a save running now holds it
+        marked + "Ab3dEf9",                                                  // not the name a save gives
+        ".other.ini.~wdc-unsaved~Ab3dEf9h",                                  // of another file
     };
     for (const std::string& name : kept)
         if (name != "saved.ini") WriteFile(dir + "/" + name, "left");
-    WriteFile(dir + "/.saved.ini.Ab3dEf9h", std::string(4096, 'x'));
-    const int held = open((dir + "/.saved.ini.Held0123").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    WriteFile(dir + "/" + marked + "Ab3dEf9h", std::string(4096, 'x'));
+    std::set<std::string> expected = kept;
+    if (root) {
+        // Another user's file of the name is no leftover of this user's saves.
+        WriteFile(dir + "/" + marked + "Theirs12", "theirs");
+        expected.insert(marked + "Theirs12");
+        for (const std::string& name : FolderEntries(dir))
+            ASSERT_EQ(chown((dir + "/" + name).c_str(), name == marked + "Theirs12" ? 1002 : user, user), 0);
+        ASSERT_EQ(chown(dir.c_str(), user, user), 0);
+    }
+    // The running save is another process, as the lock of one is.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = Start([&] {
+        const int held = open((dir + "/" + marked + "Held0123").c_str(), O_WRONLY | O_CLOEXEC);
+        if (held < 0 || flock(held, LOCK_EX) != 0) return 100;
+        if (write(ready[1], "x", 1) != 1) return 101;
+        pause();
+        return 0;
+    });
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
 
-    EXPECT_EQ(platform::ReplaceFile(file, "[New]\r\n"), 0);
-    close(held);
-    EXPECT_EQ(FolderEntries(dir), kept);
+    EXPECT_EQ(InChild([&] {
+                  if (root && !BecomeUser(user)) return 100;
+                  return platform::ReplaceFile(file, "[New]\r\n");
+              }),
+              0);
+    kill(holder, SIGKILL);
+    Wait(holder);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(FolderEntries(dir), expected);
     EXPECT_EQ(ReadFile(file), "[New]\r\n");
+}
+
+namespace {
+
+// Another program's hold on a file: an exclusive flock taken in a child,
+// kept until release() or the end of the test.
+class Holder {
+  public:
+    explicit Holder(const std::string& path)
+    {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(go_) != 0) return;
+        pid_ = Start([&] {
+            const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || flock(fd, LOCK_EX) != 0) return 100;
+            if (write(ready[1], "x", 1) != 1) return 101;
+            char byte;
+            return read(go_[0], &byte, 1) == 1 ? 0 : 102;
+        });
+        close(ready[1]);
+        char byte;
+        held_ = read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+    }
+    ~Holder() { Release(); }
+    bool Held() const { return held_; }
+    void Release()
+    {
+        if (pid_ <= 0) return;
+        if (write(go_[1], "x", 1) != 1) kill(pid_, SIGKILL);
+        Wait(pid_);
+        pid_ = -1;
+        close(go_[0]);
+        close(go_[1]);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int go_[2]{-1, -1};
+    bool held_ = false;
+};
+
+platform::LockWait CountedWait(int& pauses, std::chrono::milliseconds limit,
+                               const std::function<void()>& onPause = {})
+{
+    return {[&pauses, onPause](std::chrono::milliseconds length) {
+                ++pauses;
+                if (onPause) onPause();
+                std::this_thread::sleep_for(length);
+                return true;
+            },
+            limit};
+}
+
+} // namespace
+
+// A file another program holds locked is waited for in short attempts with
+// the caller's pause between them, then given up with kFileInUse and the
+// file untouched; released in time, the save or load goes on.
+TEST_F(FileReplace, SavesAndLoadsWaitForTheLockOfAnotherProgram)
+{
+    struct Case {
+        const char* name;
+        bool load;
+        bool secondLink; // a save written in place
+    } cases[] = {
+        {"save by rename", false, false},
+        {"save in place", false, true},
+        {"load", true, false},
+    };
+    const std::string old = "[Old]\r\n\r\n";
+    const std::string text = "[New]\r\n\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir + "/saved.ini";
+        WriteFile(file, old);
+        if (c.secondLink) {
+            ASSERT_EQ(link(file.c_str(), (dir + "/other.ini").c_str()), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(stat(file.c_str(), &before), 0);
+        platform::IniDocument loaded;
+        loaded.SetText("[Kept]\r\n");
+        auto attempt = [&](const platform::LockWait& wait) -> std::string {
+            if (!c.load) return std::strerror(platform::ReplaceFile(file, text, nullptr, wait));
+            try {
+                loaded.Rename(file, true, wait);
+                return "loaded";
+            } catch (const platform::EFileError& e) {
+                return e.what();
+            }
+        };
+        {
+            Holder holder(file);
+            ASSERT_TRUE(holder.Held());
+            int pauses = 0;
+            const auto start = std::chrono::steady_clock::now();
+            const std::string result = attempt(CountedWait(pauses, std::chrono::milliseconds(300)));
+            const auto waited = std::chrono::steady_clock::now() - start;
+            EXPECT_EQ(result, c.load ? "\"" + file + "\" is in use by another program, nothing was loaded."
+                                     : std::strerror(platform::kFileInUse));
+            EXPECT_GE(pauses, 5);
+            EXPECT_GE(waited, std::chrono::milliseconds(300));
+            EXPECT_LT(waited, std::chrono::seconds(2));
+            EXPECT_EQ(ReadFile(file), old);
+            EXPECT_EQ(loaded.ToText(), "[Kept]\r\n\r\n");
+            // A pause that gives up ends the wait at once.
+            const platform::LockWait givingUp{[](std::chrono::milliseconds) { return false; }};
+            EXPECT_NE(attempt(givingUp), c.load ? "loaded" : std::strerror(0));
+        }
+        {
+            // Released during the wait: the save or load goes on. A save that
+            // renames waits too: the file is the old one until the release.
+            Holder holder(file);
+            int pauses = 0;
+            const std::string result = attempt(CountedWait(pauses, std::chrono::seconds(5), [&] {
+                if (pauses != 10) return;
+                struct stat during {};
+                EXPECT_EQ(stat(file.c_str(), &during), 0);
+                EXPECT_EQ(during.st_ino, before.st_ino);
+                EXPECT_EQ(ReadFile(file), old);
+                holder.Release();
+            }));
+            EXPECT_EQ(result, c.load ? "loaded" : std::strerror(0));
+            EXPECT_GE(pauses, 10);
+            EXPECT_EQ(c.load ? loaded.ToText() : ReadFile(file), c.load ? old : text);
+        }
+        std::filesystem::remove(file);
+        std::filesystem::remove(dir + "/other.ini");
+    }
+}
+
+// A save in place that waited for the lock while another save renamed a new
+// file over the name writes into that new file, not into the replaced one.
+TEST_F(FileReplace, ASaveInPlaceThatWaitedWritesTheFileTheNameNowNames)
+{
+    const bool root = geteuid() == 0;
+    if (!root) GTEST_SKIP() << "needs a second user to save in place (run as root)";
+    const std::string file = dir + "/saved.ini";
+    WriteFile(file, "[Old]\r\n");
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0); // another user may write it, in place
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    // The owner's save by rename, stood in for by hand so that it holds the
+    // lock for as long as the test wants.
+    const pid_t renamer = Start([&] {
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) return 100;
+        if (write(ready[1], "x", 1) != 1) return 101;
+        char byte;
+        if (read(go[0], &byte, 1) != 1) return 102;
+        WriteFile(dir + "/new", "[Renamed]\r\n");
+        if (chmod((dir + "/new").c_str(), 0666) != 0 || rename((dir + "/new").c_str(), file.c_str()) != 0) return 103;
+        return 0;
+    });
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    const pid_t other = Start([&] {
+        if (!BecomeUser(1001)) return 100;
+        int pauses = 0;
+        return platform::ReplaceFile(file, "[InPlace]\r\n", nullptr,
+                                     CountedWait(pauses, std::chrono::seconds(5), [&] {
+                                         if (pauses == 5 && write(go[1], "x", 1) != 1) std::_Exit(104);
+                                     }));
+    });
+    EXPECT_EQ(Wait(other), 0);
+    EXPECT_EQ(Wait(renamer), 0);
+    EXPECT_EQ(ReadFile(file), "[InPlace]\r\n");
+}
+
+// The owner's save (a rename) and another user's (in place) at once: the
+// one that ends last is the text the file holds, never one written into
+// the file the rename has just replaced.
+TEST_F(FileReplace, ASaveByRenameAndASaveInPlaceAtOnceTakeTurns)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs a second user to save in place (run as root)";
+    const std::string file = dir + "/saved.ini";
+    const std::string owners = "[Owner]\r\n" + std::string(256 << 10, 'o') + "\r\n";
+    const std::string others = "[Other]\r\n" + std::string(128 << 10, 'x') + "\r\n";
+    int lost = 0;
+    for (int round = 0; round < 30; ++round) {
+        WriteFile(file, "[Old]\r\n");
+        ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+        int go[2], ends[2];
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(ends), 0);
+        // Each writes its mark to ends when its save has returned.
+        auto saver = [&](uid_t user, const std::string& text, char mark) {
+            return [&, user, mark] {
+                close(go[1]);
+                char byte;
+                if (read(go[0], &byte, 1) != 0) return 100;
+                if (user != 0 && !BecomeUser(user)) return 101;
+                const int error = platform::ReplaceFile(file, text);
+                return write(ends[1], &mark, 1) == 1 ? error : 102;
+            };
+        };
+        const pid_t owner = Start(saver(0, owners, 'o'));
+        const pid_t other = Start(saver(1001, others, 'x'));
+        close(go[0]);
+        close(go[1]);
+        EXPECT_EQ(Wait(owner), 0);
+        EXPECT_EQ(Wait(other), 0);
+        close(ends[1]);
+        char order[2] = {};
+        ASSERT_EQ(read(ends[0], order, 2), 2);
+        close(ends[0]);
+        if (ReadFile(file) != (order[1] == 'o' ? owners : others)) ++lost;
+    }
+    EXPECT_EQ(lost, 0);
+}
+
+// Loads while another instance saves the file in place, over and over: each
+// load reads one text whole, the old or the new.
+TEST_F(FileReplace, ALoadDuringASaveInPlaceReadsOneWholeText)
+{
+    const std::string file = dir + "/saved.ini";
+    auto text = [](const char* name, int sections) {
+        platform::IniDocument doc;
+        for (int a = 0; a < sections; ++a)
+            doc.WriteString(name + std::to_string(a), "present", "1");
+        return doc.ToText();
+    };
+    const std::string a = text("A", 20000), b = text("B", 12000);
+    WriteFile(file, a);
+    ASSERT_EQ(link(file.c_str(), (dir + "/other.ini").c_str()), 0); // written in place
+    const pid_t saver = Start([&] {
+        for (int round = 0; round < 30; ++round)
+            if (platform::ReplaceFile(file, round % 2 ? a : b) != 0) return 100;
+        return 0;
+    });
+    int loads = 0, mixed = 0;
+    for (pid_t done = 0; done == 0; ++loads) {
+        platform::IniDocument loaded;
+        loaded.Rename(file, true);
+        const std::string seen = loaded.ToText();
+        if (seen != a && seen != b) ++mixed;
+        int status = 0;
+        done = waitpid(saver, &status, WNOHANG);
+        if (done == saver) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(mixed, 0) << "of " << loads << " loads";
+}
+
+// A file mounted into a folder that has no room for a new file beside it
+// (read-only, or full) is written in place.
+TEST_F(FileReplace, AFileMountedIntoAReadOnlyOrFullFolderIsWrittenInPlace)
+{
+    const std::string source = dir + "/source.ini";
+    const std::string folder = dir + "/mounted";
+    const std::string file = folder + "/saved.ini";
+    const std::string text = "[System]\r\nRemoteId=0x01020304\r\n\r\n";
+    std::filesystem::create_directory(folder);
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full folder" : "read-only folder");
+        WriteFile(source, "[Old]\r\nkey=a longer previous content\r\n");
+        const int code = InChild([&] {
+            if (geteuid() != 0 || !OwnMounts() || mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+                return kCannotMount;
+            WriteFile(file, "");
+            if (full) {
+                std::ofstream filler(folder + "/filler", std::ios::binary);
+                const std::string block(4096, 'x');
+                while (filler.write(block.data(), block.size()) && filler.flush()) {
+                }
+            } else if (mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+                return kCannotMount;
+            }
+            if (mount(source.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) != 0) return kCannotMount;
+            const int error = platform::ReplaceFile(file, text);
+            if (error != 0) {
+                std::fprintf(stderr, "error %d: %s\n", error, std::strerror(error));
+                return 100;
+            }
+            return 0;
+        });
+        if (code == kCannotMount) GTEST_SKIP() << "cannot mount here (needs root)";
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(ReadFile(source), text);
+    }
+}
+
+// Links are followed as the kernel's protection of shared sticky folders
+// would: there only a link of the saving user's own or of the folder's
+// owner; elsewhere any link.
+TEST_F(FileReplace, ALinkPlantedInASharedStickyFolderIsNotFollowed)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs other users (run as root)";
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        int error;
+    } cases[] = {
+        {"another user's link in a shared sticky folder", 01777, 0, 1001, EACCES},
+        {"the user's own link there", 01777, 0, 0, 0},
+        {"the folder owner's link there", 01777, 1001, 1001, 0},
+        {"another user's link in a folder that is not sticky", 0777, 0, 1001, 0},
+    };
+    const std::string victim = dir + "/victim.ini";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir + "/shared";
+        std::filesystem::create_directory(folder);
+        WriteFile(victim, "[Victim]\r\n");
+        ASSERT_EQ(chown(folder.c_str(), c.folderOwner, 0), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        const std::string link = folder + "/x.ini";
+        ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        EXPECT_EQ(platform::ReplaceFile(link, "[New]\r\n"), c.error);
+        EXPECT_EQ(ReadFile(victim), c.error ? "[Victim]\r\n" : "[New]\r\n");
+        EXPECT_EQ(FolderEntries(folder), std::set<std::string>({"x.ini"}));
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// In a folder that keeps every name made in it, a named copy could never go
+// again: saves there make none.
+TEST_F(FileReplace, AnAppendOnlyFolderGetsNoCopyThatCannotGo)
+{
+    const std::string folder = dir + "/kept";
+    const std::string file = folder + "/saved.ini";
+    std::filesystem::create_directory(folder);
+    WriteFile(file, "[Old]\r\nwith a longer text\r\n");
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                     (flags |= FS_APPEND_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (!set) {
+        close(fd);
+        GTEST_SKIP() << "cannot make a folder append-only here: " << std::strerror(errno);
+    }
+    const int replaced = platform::ReplaceFile(file, "[New]\r\n");
+    const int created = platform::ReplaceFile(folder + "/created.ini", "[Created]\r\n");
+    const std::set<std::string> entries = FolderEntries(folder);
+    flags &= ~FS_APPEND_FL;
+    EXPECT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+    close(fd);
+    EXPECT_EQ(replaced, 0);
+    EXPECT_EQ(created, 0);
+    EXPECT_EQ(entries, std::set<std::string>({"saved.ini", "created.ini"}));
+    EXPECT_EQ(ReadFile(file), "[New]\r\n");
+    EXPECT_EQ(ReadFile(folder + "/created.ini"), "[Created]\r\n");
 }

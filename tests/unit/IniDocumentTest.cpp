@@ -184,6 +184,18 @@ TEST_F(IniFileTest, FilesThatCannotBeReadOrWritten)
     ASSERT_EQ(lstat(pipe.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
     EXPECT_EQ(FolderEntries(dir), std::set<std::string>({"pipe.ini"}));
+
+    // A pipe put where the chosen file was is no empty file: loading it is
+    // refused and the model stays.
+    IniDocument loaded;
+    loaded.WriteString("A", "b", "c");
+    try {
+        loaded.Rename(pipe, true);
+        ADD_FAILURE() << "a pipe was loaded";
+    } catch (const platform::EFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "\"" + pipe + "\" is not a configuration file (not a regular file).");
+    }
+    EXPECT_EQ(loaded.ToText(), "[A]\r\nb=c\r\n\r\n");
 }
 
 TEST_F(IniFileTest, SaveReplacesTheFileWholeAndKeepsItsModeOwnerAndLinks)

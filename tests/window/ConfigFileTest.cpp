@@ -3,6 +3,9 @@
 #include "Fixture.h"
 
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -14,6 +17,8 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -183,13 +188,16 @@ TEST_F(ConfigFile, SaveThenLoadGivesTheSameModel)
     EXPECT_EQ(Devices(), QStringList({"3"}));
 }
 
-TEST_F(ConfigFile, LoadReadsPastANulByteAndSaveWritesItBack)
+// A NUL byte near the start marks a file of wide characters, which is
+// refused; one further on is one byte of its line.
+TEST_F(ConfigFile, LoadReadsPastANulByteFurtherOnAndSaveWritesItBack)
 {
-    Load("[Device1]\r\npresent=1\r\nNote=a\0b\r\n[Device2]\r\npresent=1\r\n"s);
+    const std::string note = "Note=" + std::string(600, 'n') + "\r\n";
+    Load("[Device1]\r\npresent=1\r\n" + note + "Note=a\0b\r\n[Device2]\r\npresent=1\r\n"s);
     EXPECT_EQ(Devices(), QStringList({"1", "2"}));
     const std::string saved = TempPath("saved.ini");
     Save(saved);
-    EXPECT_EQ(ReadFile(saved), "[Device1]\r\npresent=1\r\nNote=a\0b\r\n\r\n"
+    EXPECT_EQ(ReadFile(saved), "[Device1]\r\npresent=1\r\n" + note + "Note=a\0b\r\n\r\n"
                                "[Device2]\r\npresent=1\r\n\r\n[System]\r\nRemoteId=\r\n\r\n"s);
 }
 
@@ -255,7 +263,7 @@ TEST_F(ConfigFile, AFailedSaveKeepsThePreviousFileAndTheModelsFileName)
     }
 }
 
-TEST_F(ConfigFile, LoadRefusesUtf16AndOversizedFilesAndKeepsTheModel)
+TEST_F(ConfigFile, LoadRefusesWideTextAndOversizedFilesAndKeepsTheModel)
 {
     struct Case {
         const char* name;
@@ -265,8 +273,13 @@ TEST_F(ConfigFile, LoadRefusesUtf16AndOversizedFilesAndKeepsTheModel)
     } cases[] = {
         {"UTF-16 little-endian", "\xFF\xFE[\0S\0y\0s\0t\0e\0m\0]\0\r\0\n\0"s, 0, "UTF-16 text"},
         {"UTF-16 big-endian", "\xFE\xFF\0[\0D\0e\0v\0i\0c\0e\0\x35\0]"s, 0, "UTF-16 text"},
-        {"just over 16 MB", "[Device1]\r\npresent=1\r\n", (16 << 20) + 1, "larger than 16 MB"},
-        {"2 GB", "[Device1]\r\npresent=1\r\n", off_t(2) << 30, "larger than 16 MB"},
+        {"UTF-16 little-endian without a mark", "[\0S\0y\0s\0t\0e\0m\0]\0\r\0\n\0I\0D\0=\0\x31\0"s, 0, "UTF-16 text"},
+        {"UTF-16 big-endian without a mark", "\0[\0D\0e\0v\0i\0c\0e\0\x35\0]\0\r\0\n"s, 0, "UTF-16 text"},
+        {"UTF-32 little-endian", "\xFF\xFE\0\0[\0\0\0S\0\0\0]\0\0\0"s, 0, "UTF-32 text"},
+        {"UTF-32 big-endian without a mark", "\0\0\0[\0\0\0S\0\0\0]\0\0\0\r\0\0\0\n"s, 0, "UTF-32 text"},
+        {"NUL bytes near the start", "[Device1]\r\npresent=1\0\0\0\0\r\n"s, 0, "NUL bytes"},
+        {"just over 16 MiB", "[Device1]\r\npresent=1\r\n", (16 << 20) + 1, "larger than 16 MiB"},
+        {"2 GiB", "[Device1]\r\npresent=1\r\n", off_t(2) << 30, "larger than 16 MiB"},
     };
     Load("[System]\r\nRemoteId=0x0184A23F\r\n[Device5]\r\npresent=1\r\n");
     const std::string model = main->ConfigModel()->ToText();
@@ -290,4 +303,78 @@ TEST_F(ConfigFile, LoadRefusesUtf16AndOversizedFilesAndKeepsTheModel)
         EXPECT_EQ(Devices(), QStringList({"5"}));
         std::filesystem::remove(file);
     }
+}
+
+TEST_F(ConfigFile, AFileOfExactly16MiBLoads)
+{
+    std::string text = "[Device1]\r\npresent=1\r\n;";
+    text.resize(16 << 20, 'x');
+    Load(text);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(Devices(), QStringList({"1"}));
+}
+
+// A file another program holds locked: the save or load waits a few seconds
+// with the window painting and the busy cursor showing, then says why it
+// did nothing; the file and the model stay as they were.
+TEST_F(ConfigFile, AFileLockedByAnotherProgramIsWaitedForWithoutFreezingTheWindow)
+{
+    const std::string file = TempPath("locked.ini");
+    const std::string previous = "[System]\r\nRemoteId=0x0184A23F\r\n\r\n";
+    // The save writes the shown controller ID into the model: the same one.
+    Load("[System]\r\nRemoteId=0x01020304\r\n[Device5]\r\npresent=1\r\n");
+    const std::string model = main->ConfigModel()->ToText();
+    const std::string modelFile = main->ConfigModel()->FileName();
+    std::ofstream(file, std::ios::binary) << previous;
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int fd = open(file.c_str(), O_RDONLY);
+        char byte = 'x';
+        if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], &byte, 1) != 1) std::_Exit(1);
+        std::_Exit(read(go[0], &byte, 1) == 1 ? 0 : 2);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "load");
+        dialogs.boxes.clear();
+        int ticks = 0;
+        bool busy = false;
+        QTimer timer;
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            busy = busy || (QGuiApplication::overrideCursor() &&
+                            QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor);
+        });
+        timer.start();
+        const auto start = std::chrono::steady_clock::now();
+        if (save)
+            Save(file);
+        else {
+            dialogs.fileAnswers.push_back(file);
+            main->LoadfromFile1->trigger();
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        timer.stop();
+        EXPECT_GE(waited, 2s);
+        EXPECT_LT(waited, 6s);
+        EXPECT_GE(ticks, 20);
+        EXPECT_TRUE(busy);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, "\"" + file + "\" is in use by another program, nothing was " +
+                                             (save ? "written." : "loaded."));
+        EXPECT_EQ(ReadFile(file), previous);
+        EXPECT_EQ(main->ConfigModel()->ToText(), model);
+        EXPECT_EQ(main->ConfigModel()->FileName(), modelFile);
+    }
+    ASSERT_EQ(write(go[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/fs.h>
 #include <optional>
 #include <random>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -20,13 +21,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+fs::path FolderOf(const fs::path& target)
+{
+    return target.has_parent_path() ? target.parent_path() : ".";
+}
+
 // The path a save replaces: symbolic links followed to the file they name,
-// which need not exist yet. Sets error (ELOOP) for a cycle.
+// which need not exist yet. Sets error: ELOOP for a cycle, EACCES for a link
+// the kernel would not follow in a shared sticky folder (there anyone may
+// plant a link to another user's file): one that is neither the user's own
+// nor the folder owner's.
 fs::path FollowLinks(fs::path path, int& error)
 {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+        struct stat folder {};
+        if (info.st_uid != ::geteuid() && ::stat(FolderOf(path).c_str(), &folder) == 0 &&
+            (folder.st_mode & kShared) == kShared && folder.st_uid != info.st_uid) {
+            error = EACCES;
+            return path;
+        }
         std::error_code ec;
         const fs::path target = fs::read_symlink(path, ec);
         if (ec) {
@@ -40,19 +56,17 @@ fs::path FollowLinks(fs::path path, int& error)
     return path;
 }
 
-fs::path FolderOf(const fs::path& target)
-{
-    return target.has_parent_path() ? target.parent_path() : ".";
-}
-
-// The new file's name while it is written: hidden, the target's name, and a
-// random suffix of kSuffixLength letters, short enough for any folder.
+// The new file's name while it is written: hidden, the target's name, this
+// program's marker, and a random suffix of kSuffixLength letters, short
+// enough for any folder. The marker is what tells our leftovers from a
+// user's own files named alike (".saved.ini.20241215", a backup).
 constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr std::size_t kSuffixLength = 8;
+constexpr char kMarker[] = "~wdc-unsaved~";
 
 std::string TempStem(const fs::path& target)
 {
-    return "." + target.filename().string().substr(0, 200) + ".";
+    return "." + target.filename().string().substr(0, 200) + "." + kMarker;
 }
 
 fs::path TempPath(const fs::path& folder, const std::string& stem)
@@ -70,9 +84,9 @@ bool IsTempName(const std::string& name, const std::string& stem)
            name.find_first_not_of(kLetters, stem.size()) == std::string::npos;
 }
 
-// Removes what killed saves of the target left in its folder: our own files
-// of the temporary name that no running save holds (each holds its file under
-// an exclusive flock from its creation to its rename).
+// Removes what killed saves of the target left in its folder: the user's
+// own files of the marked temporary name that no running save holds (each
+// holds its file under an exclusive flock from its creation to its rename).
 void RemoveLeftovers(const fs::path& folder, const std::string& stem)
 {
     std::vector<std::string> names;
@@ -86,9 +100,11 @@ void RemoveLeftovers(const fs::path& folder, const std::string& stem)
         // Opening a device or a pipe can have effects.
         struct stat seen {};
         if (::fstatat(dirFd, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) continue;
+        // For writing first: where flock is emulated with a lock of the file's
+        // contents (NFS), an exclusive one needs a descriptor open for writing.
         const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        int fd = ::openat(dirFd, name.c_str(), O_RDONLY | flags);
-        if (fd < 0) fd = ::openat(dirFd, name.c_str(), O_WRONLY | flags);
+        int fd = ::openat(dirFd, name.c_str(), O_WRONLY | flags);
+        if (fd < 0) fd = ::openat(dirFd, name.c_str(), O_RDONLY | flags);
         if (fd < 0) continue;
         struct stat held {}, named {};
         if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
@@ -111,6 +127,25 @@ struct TempFile {
 bool NoPermission(int error)
 {
     return error == EACCES || error == EPERM;
+}
+
+// No room for a new file beside the target: a read-only or full folder. A
+// file mounted there from elsewhere may still be written itself.
+bool NoRoom(int error)
+{
+    return error == EROFS || error == ENOSPC || error == EDQUOT;
+}
+
+// Whether the folder keeps every name made in it (append-only or immutable):
+// a new file named there could never be removed again.
+bool FolderKeepsNames(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    const bool keeps = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+    ::close(fd);
+    return keeps;
 }
 
 // Creates the new file in folder: without a name when unnamed and the file
@@ -240,28 +275,19 @@ bool WriteAll(int fd, std::string_view text)
     return true;
 }
 
-// Takes an exclusive flock on fd, waiting a while for a save of another
-// instance to end. A file system without such locks is written without.
-int LockExclusive(int fd)
+// Writes text over the file open in fd, from its start; the caller holds
+// the file's lock. Whatever would refuse the text (the file-size limit, a
+// full disk) is met before anything of the file changes: the limit is
+// checked and the new length reserved first, and the file is shortened to it
+// last. Sets changed once the file has begun to change.
+int WriteInPlace(int fd, std::string_view text, bool& changed)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return 0;
-        if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-// Writes text over the file open in fd, from its start. The new length is
-// reserved first and the file shortened to it last, so that a full disk or
-// a size limit refuses the save before anything of the file changes; the
-// lock keeps a second save from writing between. Sets partlyWritten when a
-// write fails once the file has begun to change.
-int WriteInPlace(int fd, std::string_view text, bool& partlyWritten)
-{
-    if (const int locked = LockExclusive(fd)) return locked;
+    // The kernel checks the limit against each write's end, not the file's
+    // growth: a text longer than the limit would stop midway even where the
+    // old file is longer still.
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && text.size() > limit.rlim_cur)
+        return EFBIG;
     struct stat before {};
     if (::fstat(fd, &before) != 0) return errno;
     if (!text.empty()) {
@@ -271,7 +297,7 @@ int WriteInPlace(int fd, std::string_view text, bool& partlyWritten)
             // What the attempt added at the end goes again.
             struct stat after {};
             if (::fstat(fd, &after) == 0 && after.st_size > before.st_size) {
-                if (::ftruncate(fd, before.st_size) != 0) partlyWritten = true;
+                if (::ftruncate(fd, before.st_size) != 0) changed = true;
             }
             return reserved;
         }
@@ -281,17 +307,26 @@ int WriteInPlace(int fd, std::string_view text, bool& partlyWritten)
         const ssize_t written = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
         if (written <= 0) {
             if (written < 0 && errno == EINTR) continue;
-            const int error = written < 0 ? errno : EIO;
-            partlyWritten = done > 0;
-            return error;
+            return written < 0 ? errno : EIO;
         }
+        changed = true;
         done += static_cast<std::size_t>(written);
     }
-    if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) {
-        partlyWritten = before.st_size > static_cast<off_t>(text.size());
-        return errno;
-    }
+    if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) return errno;
+    changed = changed || before.st_size != static_cast<off_t>(text.size());
     return ::fsync(fd) != 0 ? errno : 0;
+}
+
+// A new file in a folder that keeps every name: made under its own name and
+// written, as no named copy could go again. Sets changed once it exists.
+int CreateInPlace(const fs::path& target, std::string_view text, bool& changed)
+{
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    changed = !text.empty();
+    int result = WriteAll(fd, text) && ::fsync(fd) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && result == 0) result = errno;
+    return result;
 }
 
 // RenameOver's answers when the file must be written in place instead, and
@@ -309,7 +344,7 @@ int RenameOnce(const fs::path& target, const struct stat* previous, int previous
     // a replacement is private until it carries the old file's mode.
     TempFile temp;
     if (const int created = CreateTemp(folder, stem, previous ? 0600 : 0666, unnamed, temp))
-        return previous && NoPermission(created) ? kWriteInPlace : created;
+        return previous && (NoPermission(created) || NoRoom(created)) ? kWriteInPlace : created;
     auto fail = [&](int failed) {
         if (!temp.path.empty()) ::unlink(temp.path.c_str());
         ::close(temp.fd);
@@ -322,11 +357,11 @@ int RenameOnce(const fs::path& target, const struct stat* previous, int previous
         if (::fchown(temp.fd, previous->st_uid, previous->st_gid) != 0) return fail(kWriteInPlace);
         if (!CopyAttributes(previousFd, temp.fd)) return fail(kWriteInPlace);
     }
-    if (!WriteAll(temp.fd, text)) return fail(errno);
+    if (!WriteAll(temp.fd, text)) return fail(previous && NoRoom(errno) ? kWriteInPlace : errno);
     // Last, so that the bits are the old file's own: an ACL set above makes
     // its mask the group bits.
     if (previous && ::fchmod(temp.fd, previous->st_mode & 07777) != 0) return fail(errno);
-    if (::fsync(temp.fd) != 0) return fail(errno);
+    if (::fsync(temp.fd) != 0) return fail(previous && NoRoom(errno) ? kWriteInPlace : errno);
     if (temp.path.empty() && NameTemp(folder, stem, temp) != 0) return fail(kMakeNamed);
     if (::rename(temp.path.c_str(), target.c_str()) != 0) {
         // EBUSY: the target is a mount point (a file bound into a container).
@@ -334,6 +369,7 @@ int RenameOnce(const fs::path& target, const struct stat* previous, int previous
         return fail(previous && (NoPermission(error) || error == EBUSY) ? kWriteInPlace : error);
     }
     // Held until here: another save must not take the named file for a leftover.
+    // The replaced file's lock goes with the caller's descriptor, after this.
     ::close(temp.fd);
     // Make the rename itself durable. The file is in place by now, so a folder
     // that cannot be flushed (some file systems refuse) is no failed save.
@@ -357,51 +393,74 @@ int RenameOver(const fs::path& target, const struct stat* previous, int previous
 
 } // namespace
 
-int ReplaceFile(const std::string& path, std::string_view text, bool* partlyWritten)
+int ReplaceFile(const std::string& path, std::string_view text, bool* partlyWritten, const LockWait& wait)
 {
     if (partlyWritten) *partlyWritten = false;
-    int error = 0;
-    const fs::path target = FollowLinks(path, error);
-    if (error) return error;
+    bool changed = false;
+    auto done = [&](int result) {
+        if (partlyWritten) *partlyWritten = result != 0 && changed;
+        return result;
+    };
+    // Starts again when the name changed under the save: removed, replaced by
+    // a link, or replaced by another save's rename while we waited for it.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        int error = 0;
+        const fs::path target = FollowLinks(path, error);
+        if (error) return error;
+        const fs::path folder = FolderOf(target);
+        const bool keepsNames = FolderKeepsNames(folder);
 
-    struct stat previous {};
-    if (::stat(target.c_str(), &previous) != 0) {
-        if (errno != ENOENT) return errno;
-        if (!target.has_filename()) return ENOENT;
-        RemoveLeftovers(FolderOf(target), TempStem(target));
-        return RenameOver(target, nullptr, -1, text);
-    }
-    // Checked before opening: opening a device or a pipe can have effects.
-    if (!S_ISREG(previous.st_mode)) return S_ISDIR(previous.st_mode) ? EISDIR : EINVAL;
-
-    // The file's own permission decides whether it may be saved at all; the
-    // folder's, which a rename needs, is no permission to replace the file.
-    // Non-blocking in case a pipe took the file's place since. Read access
-    // too where granted: a reservation that the file system emulates reads.
-    const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = ::open(target.c_str(), O_RDWR | flags);
-    if (fd < 0 && errno == EACCES) fd = ::open(target.c_str(), O_WRONLY | flags);
-    if (fd < 0) return errno;
-    const int failed = ::fstat(fd, &previous) != 0 ? errno : S_ISREG(previous.st_mode) ? 0 : EINVAL;
-    if (failed) {
-        ::close(fd);
-        return failed;
-    }
-    RemoveLeftovers(FolderOf(target), TempStem(target));
-    // A rename would split a file with a second name from it, and would give
-    // the file to whoever saves it; then the file is written in place.
-    const uid_t user = ::geteuid();
-    if (previous.st_nlink == 1 && (user == 0 || user == previous.st_uid)) {
-        if (const int result = RenameOver(target, &previous, fd, text); result != kWriteInPlace) {
-            ::close(fd);
-            return result;
+        struct stat previous {};
+        if (::lstat(target.c_str(), &previous) != 0) {
+            if (errno != ENOENT) return errno;
+            if (!target.has_filename()) return ENOENT;
+            if (keepsNames) {
+                const int result = CreateInPlace(target, text, changed);
+                if (result == EEXIST) continue;
+                return done(result);
+            }
+            RemoveLeftovers(folder, TempStem(target));
+            return RenameOver(target, nullptr, -1, text);
         }
+        if (S_ISLNK(previous.st_mode)) continue;
+        // Checked before opening: opening a device or a pipe can have effects.
+        if (!S_ISREG(previous.st_mode)) return S_ISDIR(previous.st_mode) ? EISDIR : EINVAL;
+
+        // The file's own permission decides whether it may be saved at all; the
+        // folder's, which a rename needs, is no permission to replace the file.
+        // Non-blocking in case a pipe took the file's place since. Read access
+        // too where granted: a reservation that the file system emulates reads.
+        const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
+        auto open = [&target] {
+            const int fd = ::open(target.c_str(), O_RDWR | flags);
+            return fd < 0 && errno == EACCES ? ::open(target.c_str(), O_WRONLY | flags) : fd;
+        };
+        // Held until the rename, or to the end of a write in place: every
+        // other save and every load of the file waits for it.
+        const int fd = OpenLocked(target.string(), open, LOCK_EX, wait, previous);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ELOOP) continue;
+            return errno;
+        }
+        if (!S_ISREG(previous.st_mode)) {
+            ::close(fd);
+            return EINVAL;
+        }
+        RemoveLeftovers(folder, TempStem(target));
+        // A rename would split a file with a second name from it, and would give
+        // the file to whoever saves it; then the file is written in place.
+        const uid_t user = ::geteuid();
+        if (!keepsNames && previous.st_nlink == 1 && (user == 0 || user == previous.st_uid)) {
+            if (const int result = RenameOver(target, &previous, fd, text); result != kWriteInPlace) {
+                ::close(fd);
+                return result;
+            }
+        }
+        int result = WriteInPlace(fd, text, changed);
+        if (::close(fd) != 0 && result == 0) result = errno;
+        return done(result);
     }
-    bool partly = false;
-    int result = WriteInPlace(fd, text, partly);
-    if (::close(fd) != 0 && result == 0) result = errno;
-    if (partlyWritten) *partlyWritten = partly;
-    return result;
+    return kFileInUse;
 }
 
 } // namespace platform

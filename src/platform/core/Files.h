@@ -9,6 +9,8 @@ namespace platform {
 
 // True for an existing regular file.
 bool FileExists(const std::string& path);
+// True when anything is at path (a file, a folder, a pipe, ...).
+bool PathExists(const std::string& path);
 // Last-write time of a file as local "dd.mm.yyyy hh:nn:ss", or nothing.
 std::optional<std::string> FileAgeText(const std::string& path);
 

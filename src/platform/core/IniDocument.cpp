@@ -1,5 +1,6 @@
 #include "platform/core/IniDocument.h"
 
+#include "platform/core/FileLock.h"
 #include "platform/core/FileReplace.h"
 #include "platform/core/Files.h"
 #include "platform/core/TextConv.h"
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +20,35 @@ namespace {
 // reading it whole would cost the memory of its size.
 constexpr off_t kLargestFile = 16 * 1024 * 1024;
 
-std::string ReadWholeFile(const std::string& path)
+// Why text is no 8-bit text, judged by its start: a byte order mark, or NUL
+// bytes as UTF-16 and UTF-32 put into every character of Latin text; or
+// nothing. Read as 8-bit text, such a file loses every section and a save
+// would write its NUL bytes back.
+const char* WideTextKind(std::string_view text)
+{
+    if (text.starts_with(std::string_view("\xFF\xFE\0\0", 4)) || text.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+        return "UTF-32 text";
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return "UTF-16 text";
+    const std::string_view start = text.substr(0, 512);
+    if (start.find('\0') == std::string_view::npos) return nullptr;
+    // Latin characters in UTF-32 leave two bytes of every four zero (LE: the
+    // last two, BE: the first two); in UTF-16 one byte of every two.
+    auto zeroAt = [start](std::size_t step, std::size_t first, std::size_t count) {
+        const std::size_t units = start.size() / step;
+        for (std::size_t u = 0; u < units; ++u)
+            for (std::size_t k = first; k < first + count; ++k)
+                if (start[u * step + k] != '\0') return false;
+        return units > 0;
+    };
+    if (zeroAt(4, 2, 2) || zeroAt(4, 0, 2)) return "UTF-32 text";
+    std::size_t evenZeros = 0, oddZeros = 0;
+    for (std::size_t i = 0; i < start.size(); ++i)
+        if (start[i] == '\0') ++(i % 2 ? oddZeros : evenZeros);
+    if ((evenZeros == 0) != (oddZeros == 0) && 4 * (evenZeros + oddZeros) >= start.size()) return "UTF-16 text";
+    return "NUL bytes";
+}
+
+std::string ReadWholeFile(const std::string& path, const LockWait& wait)
 {
     auto fail = [&path](const std::string& reason) {
         return EFileError("Cannot open file \"" + FileNameText(path) + "\". " + reason);
@@ -26,15 +56,22 @@ std::string ReadWholeFile(const std::string& path)
     auto refuse = [&path](const char* why) {
         return EFileError("\"" + FileNameText(path) + "\" is not a configuration file (" + why + ").");
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Shared with other loads; a save holds the file alone while it writes,
+    // so what is read is one text whole, the old or the new.
+    struct stat info {};
+    const int fd = OpenLocked(
+        path, [&path] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }, LOCK_SH,
+        wait, info);
+    if (fd < 0 && errno == kFileInUse)
+        throw EFileError("\"" + FileNameText(path) + "\" is in use by another program, nothing was loaded.");
     if (fd < 0) throw fail(std::strerror(errno));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) throw fail(std::strerror(errno));
-    if (info.st_size > kLargestFile) throw refuse("larger than 16 MB");
+    // A pipe or a device put in the file's place after it was chosen.
+    if (!S_ISREG(info.st_mode)) throw refuse("not a regular file");
+    if (info.st_size > kLargestFile) throw refuse("larger than 16 MiB");
     // Read to its end, which need not be the size seen: a file that grows
     // meanwhile is still refused beyond the limit.
     std::string text;
@@ -48,12 +85,9 @@ std::string ReadWholeFile(const std::string& path)
         if (got == 0) break;
         text.append(buffer, static_cast<std::size_t>(got));
         if (text.size() > static_cast<std::size_t>(kLargestFile))
-            throw refuse("larger than 16 MB");
+            throw refuse("larger than 16 MiB");
     }
-    // Configuration files are 8-bit text; UTF-16 read as such would turn every
-    // character into two, one of them a NUL, and lose every section.
-    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
-        throw refuse("UTF-16 text");
+    if (const char* kind = WideTextKind(text)) throw refuse(kind);
     return text;
 }
 
@@ -69,7 +103,7 @@ std::string_view LineKey(std::string_view line, bool& hasEquals)
 
 IniDocument::IniDocument(std::string fileName) : fileName_(std::move(fileName))
 {
-    if (FileExists(fileName_)) SetText(ReadWholeFile(fileName_));
+    if (FileExists(fileName_)) SetText(ReadWholeFile(fileName_, {}));
 }
 
 const IniDocument::Section* IniDocument::FindSection(std::string_view name) const
@@ -155,14 +189,16 @@ bool IniDocument::ValueExists(std::string_view section, std::string_view key) co
     return s && FindKey(*s, key) >= 0;
 }
 
-void IniDocument::Rename(std::string fileName, bool reload)
+void IniDocument::Rename(std::string fileName, bool reload, const LockWait& wait)
 {
     if (reload) {
         // Read first, so that a file that cannot be read leaves both the
         // content and the name: a later save must not write the old content
         // under the new name.
         std::string text;
-        if (FileExists(fileName)) text = ReadWholeFile(fileName);
+        // Anything else than a missing file is read or refused: a pipe put in
+        // the file's place must not load as an empty model.
+        if (PathExists(fileName)) text = ReadWholeFile(fileName, wait);
         fileName_ = std::move(fileName);
         SetText(text);
     } else {
@@ -170,10 +206,13 @@ void IniDocument::Rename(std::string fileName, bool reload)
     }
 }
 
-void IniDocument::UpdateFile() const
+void IniDocument::UpdateFile(const LockWait& wait) const
 {
     bool partlyWritten = false;
-    if (const int error = ReplaceFile(fileName_, ToText(), &partlyWritten))
+    const int error = ReplaceFile(fileName_, ToText(), &partlyWritten, wait);
+    if (error == kFileInUse)
+        throw EFileError("\"" + FileNameText(fileName_) + "\" is in use by another program, nothing was written.");
+    if (error)
         throw EFileError("Cannot create file \"" + FileNameText(fileName_) + "\". " + std::strerror(error) +
                          (partlyWritten ? ". The file is damaged: it holds only part of the configuration." : ""));
 }

@@ -3,6 +3,8 @@
 // Sections and lines keep their order; names and keys compare without regard
 // to case and the last occurrence of a name or key is the one read and written.
 
+#include "platform/core/FileLock.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -43,14 +45,18 @@ public:
     bool ValueExists(std::string_view section, std::string_view key) const;
 
     // Gives the model a new file name; with reload the model is emptied and,
-    // when that file exists, filled from it. Raises EFileError (model and
-    // file name kept) when the file exists but cannot be read, or is no
-    // configuration file: UTF-16 text, or larger than 16 MB.
-    void Rename(std::string fileName, bool reload);
-    // Writes the whole model to its file (ReplaceFile); raises EFileError
-    // when it cannot. The file then keeps what it held, unless a write in
-    // place failed midway, which the error's text then says.
-    void UpdateFile() const;
+    // when that file exists, filled from it, under a shared lock that waits
+    // for a save of the file to end (as wait says). Raises EFileError (model
+    // and file name kept) when the file exists but cannot be read, stays
+    // locked, or is no configuration file: no regular file, UTF-16 or UTF-32
+    // text (also without a byte order mark: NUL bytes near its start), or
+    // larger than 16 MiB.
+    void Rename(std::string fileName, bool reload, const LockWait& wait = {});
+    // Writes the whole model to its file (ReplaceFile, waiting as wait says);
+    // raises EFileError when it cannot. The file then keeps what it held,
+    // unless a write in place failed once it had begun, which the error's
+    // text then says.
+    void UpdateFile(const LockWait& wait = {}) const;
 
     // The model as file text (CR LF line ends) and from file text.
     std::string ToText() const;
