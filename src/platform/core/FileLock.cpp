@@ -41,7 +41,8 @@ int OpenLocked(const std::string& path, const std::function<int()>& open, int op
         int error = TakeLock(fd, operation, wait);
         struct stat named {};
         if (!error && ::fstat(fd, &info) != 0) error = errno;
-        if (!error && ::stat(path.c_str(), &named) == 0 && named.st_dev == info.st_dev && named.st_ino == info.st_ino)
+        if (!error && ::stat(path.c_str(), &named) == 0 && named.st_dev == info.st_dev &&
+            named.st_ino == info.st_ino)
             return fd;
         ::close(fd);
         if (error) {

@@ -26,7 +26,8 @@ constexpr off_t kLargestFile = 16 * 1024 * 1024;
 // would write its NUL bytes back.
 const char* WideTextKind(std::string_view text)
 {
-    if (text.starts_with(std::string_view("\xFF\xFE\0\0", 4)) || text.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+    if (text.starts_with(std::string_view("\xFF\xFE\0\0", 4)) ||
+        text.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
         return "UTF-32 text";
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return "UTF-16 text";
     const std::string_view start = text.substr(0, 512);
@@ -44,7 +45,8 @@ const char* WideTextKind(std::string_view text)
     std::size_t evenZeros = 0, oddZeros = 0;
     for (std::size_t i = 0; i < start.size(); ++i)
         if (start[i] == '\0') ++(i % 2 ? oddZeros : evenZeros);
-    if ((evenZeros == 0) != (oddZeros == 0) && 4 * (evenZeros + oddZeros) >= start.size()) return "UTF-16 text";
+    if ((evenZeros == 0) != (oddZeros == 0) && 4 * (evenZeros + oddZeros) >= start.size())
+        return "UTF-16 text";
     return "NUL bytes";
 }
 
@@ -211,7 +213,8 @@ void IniDocument::UpdateFile(const LockWait& wait) const
     bool partlyWritten = false;
     const int error = ReplaceFile(fileName_, ToText(), &partlyWritten, wait);
     if (error == kFileInUse)
-        throw EFileError("\"" + FileNameText(fileName_) + "\" is in use by another program, nothing was written.");
+        throw EFileError("\"" + FileNameText(fileName_) +
+                         "\" is in use by another program, nothing was written.");
     if (error)
         throw EFileError("Cannot create file \"" + FileNameText(fileName_) + "\". " + std::strerror(error) +
                          (partlyWritten ? ". The file is damaged: it holds only part of the configuration." : ""));
