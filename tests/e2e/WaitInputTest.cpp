@@ -453,7 +453,9 @@ TEST_F(WaitInput, APressWhoseReleaseWasLostDoesNotEatTheNext)
     main->EditMaxLevel->setText("200");
     ForgetForwardFrames();
     PressEnter(main->EditMaxLevel);
-    EXPECT_EQ(Commands(ForwardFrames()).front(), 0xA3C8u); // the value into DTR0
+    const Frames stored = ForwardFrames();
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.front(), 0xA3C8u); // the value into DTR0
     EXPECT_EQ(beeps, 2);
 }
 
