@@ -345,7 +345,7 @@ TEST_F(WaitInput, ADialogOpenedDuringAWaitTakesItsInputAndLeavesTheProgramIdle)
 // beep; after the wait the same calls act.
 TEST_F(WaitInput, AccessibleChangesDuringAWaitAreRefused)
 {
-    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 150; });
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 400; });
     StartAndConnect();
     main->EditCurrentRemoteId->setText("0x01A2B3C4");
     main->EditMaxLevel->setText("200");
@@ -447,7 +447,7 @@ TEST_F(WaitInput, APressWhoseReleaseWasLostDoesNotEatTheNext)
 
     // Enter pressed during "All max", let go elsewhere.
     main->Polling = TFormMain::ReceivePolling{};
-    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 100; });
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 400; });
     OnceACommandIsOnAir([&] { QTest::keyPress(main->EditMaxLevel, Qt::Key_Return); });
     user::Click(main->Button5);
     main->EditMaxLevel->setText("200");
@@ -466,7 +466,7 @@ TEST_F(WaitInput, AKeyHeldThroughAWaitDoesNotActAfterIt)
 {
     installation.With([](sim::Model& model) {
         for (int a : {1, 2, 3}) model.FindController(ControllerId)->bus.AddGear(a);
-        model.faults.answerDelayMs = 100;
+        model.faults.answerDelayMs = 400;
     });
     StartAndConnect();
     LoadModel("[System]\r\nRemoteId=0x01A2B3C4\r\n[Device1]\r\npresent=1\r\n[Device2]\r\npresent=1\r\n"
@@ -506,6 +506,7 @@ TEST_F(WaitInput, AltAndTheKeysToCloseActDuringAWait)
     main->EditMaxLevel->setText("200");
     QApplication::setActiveWindow(main);
     bool menuOpened = false;
+    bool closedInWait = false;
     OnceACommandIsOnAir([&] {
         user::Type(main->EditMaxLevel, QStringLiteral("7"));
         // Keys go where the window system sends them: to the focus.
@@ -516,14 +517,12 @@ TEST_F(WaitInput, AltAndTheKeysToCloseActDuringAWait)
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         menuOpened = menu == main->Programm1;
         if (menu) QTest::keyClick(menu, Qt::Key_Return);
+        closedInWait = platform::App().Terminated();
     });
-    QElapsedTimer took;
-    took.start();
     user::Click(main->Button5); // "All max"
     EXPECT_TRUE(menuOpened);
-    EXPECT_TRUE(platform::App().Terminated());
+    EXPECT_TRUE(closedInWait);
     EXPECT_FALSE(main->isVisible());
-    EXPECT_LT(took.elapsed(), 1000);
     EXPECT_EQ(main->EditMaxLevel->text(), "200");
     EXPECT_EQ(beeps, 1);
 }
