@@ -387,6 +387,11 @@ TEST_F(WaitInput, AccessibleChangesDuringAWaitAreRefused)
     }
     EXPECT_EQ(main->EditMaxLevel->text(), "9200");
     list->hidePopup();
+    // A read-only field (the frame's hex bytes) is never the tool's to write.
+    const QString hex = main->Edit4->text();
+    user::SetTextAccessibly(main->Edit4, "77");
+    user::InsertTextAccessibly(main->Edit4, 0, "7");
+    EXPECT_EQ(main->Edit4->text(), hex);
     EXPECT_EQ(beeps, 1);
 }
 

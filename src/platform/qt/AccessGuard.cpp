@@ -112,7 +112,9 @@ class EditAccess : public QAccessibleWidget, public QAccessibleTextInterface, pu
     QLineEdit* Edit() const { return static_cast<QLineEdit*>(widget()); }
     void Change(const QString& text)
     {
-        if (!Refused(Edit())) Edit()->setText(text);
+        // Qt's own would change a read-only edit too.
+        if (Edit()->isReadOnly() || Refused(Edit())) return;
+        Edit()->setText(text);
     }
 };
 
