@@ -713,16 +713,19 @@ void TFormMain::WireEvents()
     // or shows a box on its way (see platform::Application::Waiting),
     // whatever started it (a click, an accessibility action, a click from
     // code), and not run once the window is closed.
-    const auto user = [](const std::function<void()>& handler) {
+    const auto refusedIn = [](bool longRun, const std::function<void()>& handler) {
         platform::Application& app = platform::App();
         if (app.Terminated()) return;
-        if (app.Waiting()) {
+        if (app.Waiting() || (longRun && app.LongRunning())) {
             app.Refuse();
             return;
         }
         const platform::Application::Handler running(app);
         platform::Guarded(handler);
     };
+    // During a long run only its stop acts (and Close, which runs now).
+    const auto user = [refusedIn](const std::function<void()>& handler) { refusedIn(true, handler); };
+    const auto stop = [refusedIn](const std::function<void()>& handler) { refusedIn(false, handler); };
 
     On(this, Timer1, &QTimer::timeout, &TFormMain::Timer1Timer, now);
     On(this, Timer2, &QTimer::timeout, &TFormMain::Timer2Timer, now);
@@ -732,12 +735,13 @@ void TFormMain::WireEvents()
         {ToolButton2, &TFormMain::ToolButton2Click}, {ToolButton5, &TFormMain::ToolButton5Click},
         {ToolButton6, &TFormMain::ToolButton6Click}, {ToolButton7, &TFormMain::ToolButton7Click},
         {ToolButton9, &TFormMain::ToolButton9Click}, {SpeedButton1, &TFormMain::SpeedButton1Click},
-        {SpeedButton2, &TFormMain::SpeedButton2Click}, {SpeedButton3, &TFormMain::SpeedButton3Click},
-        {SpeedButton5, &TFormMain::SpeedButton3Click}, {SpeedButton4, &TFormMain::SpeedButton4Click},
+        {SpeedButton2, &TFormMain::SpeedButton2Click}, {SpeedButton4, &TFormMain::SpeedButton4Click},
         {SpeedButton6, &TFormMain::SpeedButton6Click},
     };
     for (const auto& [button, handler] : toolButtons)
         OnClick(this, button, handler, user);
+    for (QToolButton* button : {SpeedButton3, SpeedButton5})
+        OnClick(this, button, &TFormMain::SpeedButton3Click, stop);
 
     // "Close" sends nothing; it acts at once, also during a wait, whose
     // command it ends as the close box does.

@@ -8,8 +8,13 @@
 
 TFormMain::LongRun::LongRun(TFormMain& form) : run_(platform::App())
 {
-    for (QMenu* menu : {form.Communication1, form.System1, form.EnOceanUSBinterface1, form.Help1})
+    // The items with their titles: an accessibility tool triggers an item
+    // directly, whatever its title shows.
+    for (QMenu* menu : {form.Communication1, form.System1, form.EnOceanUSBinterface1, form.Help1}) {
         Disable(menu->menuAction());
+        for (QAction* item : menu->actions())
+            if (!item->isSeparator()) Disable(item);
+    }
     // Whole panels where they hold no stop button: their controls keep their
     // own enabled state and show it again when the panel is enabled.
     Disable(form.ToolBar2);

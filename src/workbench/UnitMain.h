@@ -316,6 +316,8 @@ public:
     // The catalogue, loaded first if it is not yet: the window loads it after
     // its first frame, but a command may need it before.
     const dali::DaliCMDListItem* CommandCatalogue();
+    // Whether the catalogue has been loaded (or its load has failed).
+    bool CatalogueLoaded() const { return catalogueLoaded_; }
 
     // Where the scan finds the serial ports and the open finds COMn; tests
     // give the window their own.

@@ -7,8 +7,17 @@
 
 #include "sim/Controller.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSlider>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPointingDevice>
@@ -55,6 +64,30 @@ class WaitInput : public SimTest {
         return -1;
     }
     static void ClickRow(QListWidget* list, int row) { user::Click(list->viewport(), user::RowPoint(list, row)); }
+
+    // Device 5, whose choice ends with a box: its group query goes unanswered.
+    void StartWithAChoiceThatEndsInABox()
+    {
+        installation.With([](sim::Model& model) {
+            model.FindController(ControllerId)->bus.AddGear(5);
+            model.faults.dropFrame = 0x0BC0;
+            model.faults.dropFrameAnswers = -1;
+        });
+        StartAndConnect();
+        LoadModel("[System]\r\nRemoteId=0x01A2B3C4\r\n[Device5]\r\npresent=1\r\nMaxLevel=254\r\n");
+        main->Polling = TFormMain::ReceivePolling{1, std::chrono::milliseconds(1)};
+    }
+
+    // A model with one device whose settings the transfer writes.
+    void StartWithADeviceToWrite()
+    {
+        installation.With([](sim::Model& model) {
+            model.FindController(ControllerId)->bus.AddGear(0);
+            model.faults.answerDelayMs = 20;
+        });
+        StartAndConnect();
+        LoadModel("[System]\r\nRemoteId=0x01A2B3C4\r\n[Device0]\r\npresent=1\r\nGroup=3\r\nMaxLevel=250\r\n");
+    }
 };
 
 // 40 controllers in range: a row clicked while "All max" waits, as controller
@@ -212,14 +245,7 @@ TEST_F(WaitInput, EveryKindOfPressIsTakenBeforeTheControlSeesIt)
 // does not act after the box either.
 TEST_F(WaitInput, NothingMadeDuringAWaitActsAfterTheBoxThatEndsIt)
 {
-    installation.With([](sim::Model& model) {
-        model.FindController(ControllerId)->bus.AddGear(5);
-        model.faults.dropFrame = 0x0BC0;
-        model.faults.dropFrameAnswers = -1;
-    });
-    StartAndConnect();
-    LoadModel("[System]\r\nRemoteId=0x01A2B3C4\r\n[Device5]\r\npresent=1\r\nMaxLevel=254\r\n");
-    main->Polling = TFormMain::ReceivePolling{1, std::chrono::milliseconds(1)};
+    StartWithAChoiceThatEndsInABox();
     OnceACommandIsOnAir([&] {
         user::Click(main->Button3); // "Device max"
         main->EditMaxLevel->selectAll();
@@ -265,12 +291,7 @@ TEST_F(WaitInput, NoHandlerStartsWhileTheWaitingHandlerShowsABox)
 // double-click, which comes during the run, writes nothing more.
 TEST_F(WaitInput, ADoubleClickOnTheTransferWritesOnce)
 {
-    installation.With([](sim::Model& model) {
-        model.FindController(ControllerId)->bus.AddGear(0);
-        model.faults.answerDelayMs = 20;
-    });
-    StartAndConnect();
-    LoadModel("[System]\r\nRemoteId=0x01A2B3C4\r\n[Device0]\r\npresent=1\r\nGroup=3\r\nMaxLevel=250\r\n");
+    StartWithADeviceToWrite();
     const auto runTransfer = [&](bool twice) {
         if (twice)
             OnceACommandIsOnAir([&] { user::DoubleClick(main->ToolButton6); });
@@ -317,6 +338,223 @@ TEST_F(WaitInput, ADialogOpenedDuringAWaitTakesItsInputAndLeavesTheProgramIdle)
     EXPECT_EQ(beeps, 0);
     // Idle: a small part of the time the dialog was open.
     EXPECT_LT(cpu.count(), open.elapsed() * 1000 / 5) << cpu.count() << " us in " << open.elapsed() << " ms";
+}
+
+// What an accessibility tool changes by calls during a wait (an edit's text,
+// a slider's value, a drop-down's opening) is refused with the wait's one
+// beep; after the wait the same calls act.
+TEST_F(WaitInput, AccessibleChangesDuringAWaitAreRefused)
+{
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 400; });
+    StartAndConnect();
+    main->EditCurrentRemoteId->setText("0x01A2B3C4");
+    main->EditMaxLevel->setText("200");
+    QComboBox* list = main->ComboBoxAddr;
+    QSlider* slider = main->TrackBarSceneLevel;
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> changed;
+    };
+    const Case cases[] = {
+        {"controller ID set", [&] { user::SetTextAccessibly(main->EditCurrentRemoteId, "0x0A0B0C0D"); },
+         [&] { return main->EditCurrentRemoteId->text() != "0x01A2B3C4"; }},
+        {"digit inserted into Max Level", [&] { user::InsertTextAccessibly(main->EditMaxLevel, 0, "9"); },
+         [&] { return main->EditMaxLevel->text() != "200"; }},
+        {"scene slider moved", [&] { user::SetValueAccessibly(slider, slider->value() == 7 ? 8 : 7); },
+         [&, was = slider->value()] { return slider->value() != was; }},
+        {"drop-down opened", [&] { user::ActAccessibly(list, QAccessibleActionInterface::showMenuAction()); },
+         [&] { return list->view()->isVisible(); }},
+    };
+    std::vector<std::string> changedInWait;
+    OnceACommandIsOnAir([&] {
+        for (const Case& c : cases) {
+            c.act();
+            if (c.changed()) changedInWait.push_back(c.name);
+        }
+    });
+    user::Click(main->Button5); // "All max"
+    Pump(100);
+    EXPECT_EQ(changedInWait, std::vector<std::string>());
+    for (const Case& c : cases)
+        EXPECT_FALSE(c.changed()) << c.name << " after the wait";
+    EXPECT_EQ(Commands(ForwardFrames()), Frames({0xFF05}));
+    EXPECT_EQ(beeps, 1);
+
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_TRUE(c.changed()) << c.name << " outside a wait";
+    }
+    EXPECT_EQ(main->EditMaxLevel->text(), "9200");
+    list->hidePopup();
+    // A read-only field (the frame's hex bytes) is never the tool's to write.
+    const QString hex = main->Edit4->text();
+    user::SetTextAccessibly(main->Edit4, "77");
+    user::InsertTextAccessibly(main->Edit4, 0, "7");
+    EXPECT_EQ(main->Edit4->text(), hex);
+    EXPECT_EQ(beeps, 1);
+}
+
+// During a long run the menus' items are disabled with their titles, and
+// what an accessibility tool presses there starts nothing: no second
+// transfer inside the first, no port closed, no file loaded.
+TEST_F(WaitInput, MenuItemsPressedAccessiblyDuringALongRunDoNothing)
+{
+    StartWithADeviceToWrite();
+    ForgetForwardFrames();
+    user::Click(main->ToolButton6); // "Write Configuration to devices"
+    const Frames once = ForwardFrames();
+    ASSERT_FALSE(once.empty());
+    ASSERT_TRUE(dialogs.boxes.empty());
+    dialogs.fileRequests.clear();
+    dialogs.fileAnswers.push_back(TempPath("other.ini"));
+
+    QMenu* const menus[] = {main->Communication1, main->System1, main->EnOceanUSBinterface1, main->Help1};
+    const std::pair<QMenu*, QAction*> pressed[] = {
+        {main->System1, main->WriteConfigurationtodevices1},
+        {main->Communication1, main->OpenClosePort1},
+        {main->System1, main->LoadfromFile1},
+        {main->System1, main->ResetEnOceanconfiguration1},
+    };
+    std::vector<std::string> enabledInRun;
+    OnceACommandIsOnAir([&] {
+        for (QMenu* menu : menus)
+            for (QAction* item : menu->actions())
+                if (!item->isSeparator() && item->isEnabled()) enabledInRun.push_back(item->text().toStdString());
+        for (const auto& [menu, item] : pressed)
+            user::ChooseMenuItemAccessibly(menu, item);
+    });
+    user::Click(main->ToolButton6);
+    Pump(300);
+    EXPECT_EQ(enabledInRun, std::vector<std::string>());
+    EXPECT_EQ(ForwardFrames(), once);
+    EXPECT_TRUE(main->PortOpen());
+    EXPECT_TRUE(dialogs.fileRequests.empty());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>());
+    EXPECT_TRUE(main->WriteConfigurationtodevices1->isEnabled());
+    EXPECT_TRUE(main->System1->menuAction()->isEnabled());
+}
+
+// A press whose release never reaches the window, because a box opened over
+// it or the key was let go in another window, leaves nothing behind: the
+// next click and the next Enter act.
+TEST_F(WaitInput, APressWhoseReleaseWasLostDoesNotEatTheNext)
+{
+    StartWithAChoiceThatEndsInABox();
+    // The device choice ends with a box, under which the button's release is lost.
+    OnceACommandIsOnAir([&] { user::Press(main->Button3); }); // "Device max"
+    PickItem(main->ComboBoxDaliDevices, main->ComboBoxDaliDevices->findText("5"));
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>({"error doppelte Group"}));
+    ForgetForwardFrames();
+    user::Click(main->Button3);
+    EXPECT_EQ(Commands(ForwardFrames()), Frames({0x0B05}));
+    EXPECT_FALSE(main->Button3->isDown());
+
+    // Enter pressed during "All max", let go elsewhere.
+    main->Polling = TFormMain::ReceivePolling{};
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 400; });
+    OnceACommandIsOnAir([&] { QTest::keyPress(main->EditMaxLevel, Qt::Key_Return); });
+    user::Click(main->Button5);
+    main->EditMaxLevel->setText("200");
+    ForgetForwardFrames();
+    PressEnter(main->EditMaxLevel);
+    const Frames stored = ForwardFrames();
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.front(), 0xA3C8u); // the value into DTR0
+    EXPECT_EQ(beeps, 2);
+}
+
+// A key held through a wait: X may hand on its auto-repeat as a release and
+// a press with one timestamp after the wait; they are the same hold and do
+// not move the device choice. A new press does.
+TEST_F(WaitInput, AKeyHeldThroughAWaitDoesNotActAfterIt)
+{
+    installation.With([](sim::Model& model) {
+        for (int a : {1, 2, 3}) model.FindController(ControllerId)->bus.AddGear(a);
+        model.faults.answerDelayMs = 400;
+    });
+    StartAndConnect();
+    LoadModel("[System]\r\nRemoteId=0x01A2B3C4\r\n[Device1]\r\npresent=1\r\n[Device2]\r\npresent=1\r\n"
+              "[Device3]\r\npresent=1\r\n");
+    QComboBox* devices = main->ComboBoxDaliDevices;
+    PickItem(devices, 0);
+    const auto key = [devices](QEvent::Type type, ulong at, bool repeat) {
+        QKeyEvent event(type, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
+        event.setTimestamp(at);
+        QApplication::sendEvent(devices, &event);
+    };
+    OnceACommandIsOnAir([&] {
+        key(QEvent::KeyPress, 1000, false);
+        key(QEvent::KeyRelease, 1030, true);
+        key(QEvent::KeyPress, 1030, true);
+    });
+    user::Click(main->Button5); // "All max"
+    // After the wait: a pair taken for a real release and press, then the release.
+    key(QEvent::KeyRelease, 1060, false);
+    key(QEvent::KeyPress, 1060, false);
+    key(QEvent::KeyRelease, 1090, false);
+    Pump(100);
+    EXPECT_EQ(devices->currentIndex(), 0);
+    key(QEvent::KeyPress, 2000, false);
+    key(QEvent::KeyRelease, 2050, false);
+    EXPECT_EQ(devices->currentIndex(), 1);
+    EXPECT_EQ(beeps, 1);
+}
+
+// Alt reaches the menu bar during a wait, and its keys reach Programm > Close,
+// which ends the wait; other keys stay ignored.
+TEST_F(WaitInput, AltAndTheKeysToCloseActDuringAWait)
+{
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 300; });
+    StartAndConnect();
+    main->EditCurrentRemoteId->setText("0x01A2B3C4");
+    main->EditMaxLevel->setText("200");
+    QApplication::setActiveWindow(main);
+    bool menuOpened = false;
+    bool closedInWait = false;
+    OnceACommandIsOnAir([&] {
+        user::Type(main->EditMaxLevel, QStringLiteral("7"));
+        // Keys go where the window system sends them: to the focus.
+        const auto focus = [] { return QApplication::focusWidget(); };
+        QTest::keyPress(focus(), Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(focus(), Qt::Key_Alt);
+        QTest::keyClick(focus(), Qt::Key_Down);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        menuOpened = menu == main->Programm1;
+        if (menu) QTest::keyClick(menu, Qt::Key_Return);
+        closedInWait = platform::App().Terminated();
+    });
+    user::Click(main->Button5); // "All max"
+    EXPECT_TRUE(menuOpened);
+    EXPECT_TRUE(closedInWait);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(main->EditMaxLevel->text(), "200");
+    EXPECT_EQ(beeps, 1);
+}
+
+// A box that waits for the user inside a long run shows the arrow cursor;
+// the busy cursor comes back when it closes.
+TEST_F(WaitInput, BoxesInALongRunShowTheArrowCursor)
+{
+    StartAndConnect();
+    const auto cursor = [] {
+        const QCursor* shown = QGuiApplication::overrideCursor();
+        return shown ? shown->shape() : Qt::ArrowCursor;
+    };
+    std::vector<Qt::CursorShape> overBoxes;
+    dialogs.whileBoxOpen = [&] { overBoxes.push_back(cursor()); };
+    dialogs.answers = {platform::MsgResult::Yes};
+    main->ResetEnOceanconfiguration1->trigger(); // question, then "no Remote selected"
+    EXPECT_EQ(BoxTexts().size(), 2u);
+    EXPECT_EQ(overBoxes, std::vector<Qt::CursorShape>(2, Qt::ArrowCursor));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    platform::Application& app = platform::App();
+    const platform::Application::LongRun run(app);
+    EXPECT_EQ(cursor(), Qt::BusyCursor);
+    app.ShowMessage("between steps");
+    EXPECT_EQ(overBoxes.back(), Qt::ArrowCursor);
+    EXPECT_EQ(cursor(), Qt::BusyCursor);
 }
 
 } // namespace

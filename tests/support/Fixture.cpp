@@ -100,7 +100,11 @@ void ToolTest::StartTool(bool show)
         const auto it = comPaths.find(portNumber);
         return it == comPaths.end() ? std::string() : it->second;
     };
-    if (show) main->show();
+    if (!show) return;
+    main->show();
+    // The catalogue loads after the first frame; a test that replaces the
+    // resources must not meet that load in its body, however late the frame.
+    ASSERT_TRUE(PumpUntil([this] { return main->CatalogueLoaded(); }, 60000));
 }
 
 void ToolTest::StopTool()

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
+#include <gtest/gtest.h>
 
 namespace user {
 
@@ -63,8 +64,49 @@ void Type(QWidget* control, const QString& text)
 
 void PressAccessibly(QAbstractButton* button)
 {
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
-    if (face && face->actionInterface()) face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ActAccessibly(button, QAccessibleActionInterface::pressAction());
+}
+
+void ActAccessibly(QWidget* control, const QString& action)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    ASSERT_TRUE(face && face->actionInterface());
+    face->actionInterface()->doAction(action);
+}
+
+void ChooseMenuItemAccessibly(QMenu* menu, QAction* item)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_TRUE(face);
+    for (int i = 0; i < face->childCount(); ++i) {
+        QAccessibleInterface* child = face->child(i);
+        if (child->text(QAccessible::Name) != item->text()) continue;
+        ASSERT_TRUE(child->actionInterface());
+        child->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        return;
+    }
+    FAIL() << "no item " << item->text().toStdString();
+}
+
+void SetTextAccessibly(QWidget* edit, const QString& text)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(edit);
+    ASSERT_TRUE(face);
+    face->setText(QAccessible::Value, text);
+}
+
+void InsertTextAccessibly(QWidget* edit, int offset, const QString& text)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(edit);
+    ASSERT_TRUE(face && face->editableTextInterface());
+    face->editableTextInterface()->insertText(offset, text);
+}
+
+void SetValueAccessibly(QWidget* slider, int value)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(slider);
+    ASSERT_TRUE(face && face->valueInterface());
+    face->valueInterface()->setCurrentValue(value);
 }
 
 void ChooseMenuItem(QMenuBar* bar, QMenu* menu, QAction* item)

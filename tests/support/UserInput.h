@@ -33,6 +33,16 @@ void Key(QWidget* control, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::No
 void Type(QWidget* control, const QString& text);
 // The button's press action, as a screen reader or voice control runs it.
 void PressAccessibly(QAbstractButton* button);
+// A control's action (QAccessibleActionInterface's names) run the same way.
+void ActAccessibly(QWidget* control, const QString& action);
+// A menu's item pressed through the menu's accessibility interface, which
+// reaches it whether the menu is open or not.
+void ChooseMenuItemAccessibly(QMenu* menu, QAction* item);
+// An edit's whole text set, or text inserted into it, by such a tool.
+void SetTextAccessibly(QWidget* edit, const QString& text);
+void InsertTextAccessibly(QWidget* edit, int offset, const QString& text);
+// A slider's value set by such a tool.
+void SetValueAccessibly(QWidget* slider, int value);
 // A menu's item chosen with the mouse: its title in the menu bar, then the item.
 void ChooseMenuItem(QMenuBar* bar, QMenu* menu, QAction* item);
 // The window's close box.

@@ -3,6 +3,7 @@
 #include "platform/core/Files.h"
 #include "platform/qt/Latin1.h"
 
+#include "platform/qt/AccessGuard.h"
 #include "platform/qt/InputGuard.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QTimer>
 
 #include <cassert>
@@ -43,11 +45,15 @@ Application::Application(Dialogs& dialogs)
     QObject::connect(handlerEnd_.get(), &QTimer::timeout, [this] {
         if (pumpDepth_ == 0) HandlerEnded();
     });
+    // The main window's edits and sliders; its dialogs keep Qt's own interfaces.
+    GuardAccessibleChanges([](const QWidget* control) { return qobject_cast<const QMainWindow*>(control->window()) != nullptr; },
+                           [this](const QWidget* control) { return RefusesChange(control); });
 }
 
 Application::~Application()
 {
-    if (waitBusy_) QGuiApplication::restoreOverrideCursor();
+    if (busyShown_) QGuiApplication::restoreOverrideCursor();
+    GuardAccessibleChanges({}, {});
     gInstance = nullptr;
 }
 
@@ -72,8 +78,8 @@ void Application::ProcessMessages()
         if (!waitingSince_) {
             waitingSince_ = now;
         } else if (!waitBusy_ && now - *waitingSince_ > kBusyAfter) {
-            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
             waitBusy_ = true;
+            ShowBusy();
         }
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -99,6 +105,14 @@ void Application::Refuse()
     if (beep_) beep_();
 }
 
+bool Application::RefusesChange(const QWidget* control)
+{
+    if (!inputGuard_->InWindow(control)) return false;
+    if (!Waiting() && control->isEnabled()) return false;
+    Refuse();
+    return true;
+}
+
 void Application::SetMainWindow(QWidget* window, QAction* liveMenu)
 {
     inputGuard_->SetWindow(window);
@@ -109,20 +123,54 @@ void Application::HandlerEnded()
 {
     waitingSince_.reset();
     refusedInWait_ = false;
-    if (waitBusy_) {
-        waitBusy_ = false;
-        QGuiApplication::restoreOverrideCursor();
-    }
+    waitBusy_ = false;
+    ShowBusy();
 }
+
+void Application::ShowBusy()
+{
+    // One entry on Qt's cursor stack, ours, pushed and popped as the state
+    // asks: a timer that ends a wait while a box is open cannot pop another's.
+    const bool busy = (longRuns_ > 0 || waitBusy_) && boxes_ == 0;
+    if (busy == busyShown_) return;
+    busyShown_ = busy;
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+class Application::BoxOpen {
+  public:
+    explicit BoxOpen(Application& app) : app_(app)
+    {
+        // Its release goes to the box, or is dropped under it.
+        app_.inputGuard_->Forget();
+        ++app_.boxes_;
+        app_.ShowBusy();
+    }
+    ~BoxOpen()
+    {
+        --app_.boxes_;
+        app_.ShowBusy();
+    }
+    BoxOpen(const BoxOpen&) = delete;
+    BoxOpen& operator=(const BoxOpen&) = delete;
+
+  private:
+    Application& app_;
+};
 
 Application::LongRun::LongRun(Application& app) : app_(app)
 {
-    if (app_.longRuns_++ == 0) QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    ++app_.longRuns_;
+    app_.ShowBusy();
 }
 
 Application::LongRun::~LongRun()
 {
-    if (--app_.longRuns_ == 0) QGuiApplication::restoreOverrideCursor();
+    --app_.longRuns_;
+    app_.ShowBusy();
 }
 
 std::string Application::Title() const
@@ -160,6 +208,7 @@ MsgResult Application::MessageBox(const std::string& text, const std::string& ca
 {
     // The window has gone: a box now would stand alone, or keep the program alive.
     if (terminated_) return Unshown(buttons);
+    const BoxOpen open(*this);
     return dialogs_->MessageBox(text, caption, icon, buttons);
 }
 
@@ -172,13 +221,22 @@ bool FileDialog::Execute()
 {
     Application& app = Application::Instance();
     if (app.Terminated()) return false;
-    auto chosen = app.GetDialogs().RunFileDialog(
-        FileDialogRequest{Kind, Filter, DefaultExt, FileName});
+    std::optional<std::string> chosen;
+    {
+        const Application::BoxOpen open(app);
+        chosen = app.GetDialogs().RunFileDialog(
+            FileDialogRequest{Kind, Filter, DefaultExt, FileName});
+    }
     if (!chosen) return false;
     // An open dialog insists on a file that exists, whatever was typed.
     if (Kind == FileDialogRequest::Kind::Open && !FileExists(*chosen)) return false;
     FileName = *chosen;
     return true;
+}
+
+bool ChangeRefused(const QWidget* control)
+{
+    return gInstance && gInstance->RefusesChange(control);
 }
 
 void Guarded(const std::function<void()>& handler)

@@ -48,6 +48,12 @@ class Application {
     // on its way: a handler that the user starts now is refused (Refuse), and
     // the main window ignores the user's input.
     bool Waiting() const { return longRuns_ == 0 && (pumpDepth_ > 0 || handlers_ > 0); }
+    // Whether a long run is on: only its stop and Close act.
+    bool LongRunning() const { return longRuns_ > 0; }
+    // Whether a change or an opening that the user asks of a control of the
+    // main window, by any tool, is refused now: during a wait, or while the
+    // control is disabled. A refusal beeps (Refuse).
+    bool RefusesChange(const QWidget* control);
     // While one lives, a handler the user started runs.
     class [[nodiscard]] Handler {
       public:
@@ -107,6 +113,14 @@ class Application {
     void ShowException(const std::string& message);
 
   private:
+    friend struct FileDialog;
+    // A box or file dialog that waits for the user: the arrow cursor shows
+    // over it, and the input guard forgets the presses it remembered.
+    class BoxOpen;
+    // The busy cursor while a long run is on or a handler has waited long,
+    // but not over a box that waits for the user.
+    void ShowBusy();
+
     // The handler that pumped has returned when the event loop runs again
     // outside of a pump: its busy cursor goes.
     void HandlerEnded();
@@ -119,6 +133,8 @@ class Application {
     // Since when the running handler has been waiting; unset between handlers.
     std::optional<std::chrono::steady_clock::time_point> waitingSince_;
     bool waitBusy_ = false;
+    int boxes_ = 0;
+    bool busyShown_ = false;
     bool refusedInWait_ = false;
     std::function<void()> beep_;
     std::unique_ptr<QTimer> handlerEnd_;
@@ -129,6 +145,10 @@ class Application {
 // Runs a handler; an exception that escapes it goes to the exception display
 // and the program goes on.
 void Guarded(const std::function<void()>& handler);
+
+// Whether the application object, if there is one, refuses the user's change
+// of the control now (Application::RefusesChange).
+bool ChangeRefused(const QWidget* control);
 
 // The one application object, as the window's handlers reach it.
 inline Application& App()

@@ -35,12 +35,21 @@ void InputGuard::KeepLive(QAction* menuTitle)
     liveTitle_ = menuTitle;
 }
 
-bool InputGuard::InWindow(QObject* receiver) const
+void InputGuard::Forget()
+{
+    buttons_ = {};
+    keys_.clear();
+    releasedKey_ = 0;
+    touch_ = false;
+    tablet_ = false;
+}
+
+bool InputGuard::InWindow(const QObject* receiver) const
 {
     if (!window_) return false;
     // The window system hands its events to the window first, then to the control.
     if (receiver == window_->windowHandle()) return true;
-    const auto* control = qobject_cast<QWidget*>(receiver);
+    const auto* control = qobject_cast<const QWidget*>(receiver);
     if (!control) return false;
     const QWidget* top = control->window();
     if (top == window_) return true;
@@ -77,14 +86,48 @@ bool InputGuard::Ignore(QEvent* event, bool press)
     return true;
 }
 
+bool InputGuard::ForMenuBar(const QObject* receiver, const QKeyEvent* key) const
+{
+    // Alt alone puts the menu bar into keyboard mode; its keys then go to it.
+    if (key->key() == Qt::Key_Alt && (key->modifiers() & ~Qt::AltModifier) == Qt::NoModifier) return true;
+    const QObject* target = receiver;
+    if (window_ && receiver == window_->windowHandle()) target = window_->focusWidget();
+    return qobject_cast<const QMenuBar*>(target) != nullptr;
+}
+
+bool InputGuard::KeyPress(QObject* receiver, QKeyEvent* key)
+{
+    const int code = key->key();
+    const bool repeat = key->isAutoRepeat() ? keys_.contains(code)
+                                            : code == releasedKey_ && key->timestamp() != 0 &&
+                                                  key->timestamp() == releasedAt_;
+    releasedKey_ = 0;
+    if (repeat) {
+        keys_.insert(code);
+        return Ignore(key, false);
+    }
+    // A press anew: a release of an earlier one that never came is not awaited.
+    keys_.remove(code);
+    if (ForMenuBar(receiver, key) || !InWindow(receiver) || !guarding_()) return false;
+    keys_.insert(code);
+    return Ignore(key, true);
+}
+
 bool InputGuard::eventFilter(QObject* receiver, QEvent* event)
 {
     const auto guarding = [&] { return InWindow(receiver) && guarding_(); };
     switch (event->type()) {
+    case QEvent::WindowBlocked:
+    case QEvent::WindowDeactivate:
+        if (window_ && receiver == window_) Forget();
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        // A press anew: the release of an earlier one that never came is not awaited.
+        buttons_ &= ~button;
         if (!guarding() || OnLiveTitle(receiver, event)) return false;
-        buttons_ |= static_cast<QMouseEvent*>(event)->button();
+        buttons_ |= button;
         return Ignore(event, true);
     }
     case QEvent::MouseMove:
@@ -100,25 +143,25 @@ bool InputGuard::eventFilter(QObject* receiver, QEvent* event)
     }
     case QEvent::ShortcutOverride:
         // Claimed as a plain key, so that no shortcut acts; the key is then ignored.
-        if (!guarding()) return false;
+        if (ForMenuBar(receiver, static_cast<QKeyEvent*>(event)) || !guarding()) return false;
         event->accept();
         return true;
-    case QEvent::KeyPress: {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (keys_.contains(key->key()) && key->isAutoRepeat()) return Ignore(event, false);
-        if (!guarding()) return false;
-        keys_.insert(key->key());
-        return Ignore(event, true);
-    }
+    case QEvent::KeyPress:
+        return KeyPress(receiver, static_cast<QKeyEvent*>(event));
     case QEvent::KeyRelease: {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (!keys_.contains(key->key())) return false;
-        if (!key->isAutoRepeat()) keys_.remove(key->key());
+        if (!key->isAutoRepeat()) {
+            keys_.remove(key->key());
+            releasedKey_ = key->key();
+            releasedAt_ = key->timestamp();
+        }
         return Ignore(event, false);
     }
     case QEvent::Wheel:
         return guarding() && Ignore(event, true);
     case QEvent::TouchBegin:
+        touch_ = false;
         if (!guarding()) return false;
         touch_ = true;
         return Ignore(event, true);
@@ -129,6 +172,7 @@ bool InputGuard::eventFilter(QObject* receiver, QEvent* event)
         if (event->type() != QEvent::TouchUpdate) touch_ = false;
         return Ignore(event, false);
     case QEvent::TabletPress:
+        tablet_ = false;
         if (!guarding()) return false;
         tablet_ = true;
         return Ignore(event, true);

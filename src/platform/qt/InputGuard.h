@@ -6,7 +6,12 @@
 // rewritten edit). So presses, keys, the wheel, touch and tablet presses and
 // drops aimed at the main window are ignored, with a beep; releases and moves
 // pass, unless they belong to a press that was ignored. Painting, timers, the
-// close box and other windows (boxes, dialogs, menus) are not touched.
+// close box and other windows (boxes, dialogs, menus) are not touched. Alt
+// and the keys to the menu bar pass, so that the keyboard reaches Close.
+//
+// A remembered press is forgotten once its release can no longer come to the
+// window: a box opens, the window loses the keyboard or is blocked, or the
+// same button or key is pressed anew (not as an auto-repeat).
 //
 // An event filter on the application: it sees the window system's events and
 // those that tests send straight to a widget alike.
@@ -18,6 +23,7 @@
 #include <functional>
 
 class QAction;
+class QKeyEvent;
 class QWidget;
 
 namespace platform {
@@ -35,15 +41,19 @@ class InputGuard : public QObject {
     // A menu of the window's menu bar whose title takes clicks in a wait
     // (the one holding Close).
     void KeepLive(QAction* menuTitle);
+    // Whether an event for the receiver goes to the main window.
+    bool InWindow(const QObject* receiver) const;
+    // Forgets every press that was ignored: its release will not come.
+    void Forget();
 
   protected:
     bool eventFilter(QObject* receiver, QEvent* event) override;
 
   private:
-    // Whether an event for the receiver goes to the main window.
-    bool InWindow(QObject* receiver) const;
     bool OnLiveTitle(QObject* receiver, QEvent* event) const;
     bool Ignore(QEvent* event, bool press);
+    bool ForMenuBar(const QObject* receiver, const QKeyEvent* key) const;
+    bool KeyPress(QObject* receiver, QKeyEvent* key);
 
     std::function<bool()> guarding_;
     std::function<void()> ignored_;
@@ -53,6 +63,10 @@ class InputGuard : public QObject {
     // are ignored too, even once the wait is over.
     Qt::MouseButtons buttons_;
     QSet<int> keys_;
+    // The last release of a key whose press was ignored: on X, Qt may hand
+    // on an auto-repeat pair as a release and a press with one timestamp.
+    int releasedKey_ = 0;
+    quint64 releasedAt_ = 0;
     bool touch_ = false;
     bool tablet_ = false;
 };

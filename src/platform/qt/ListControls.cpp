@@ -1,5 +1,7 @@
 #include "platform/qt/ListControls.h"
 
+#include "platform/qt/Application.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHash>
@@ -34,6 +36,12 @@ int ItemTextWidth(const QWidget* list, const QString& text)
 }
 
 } // namespace
+
+void DropDownList::showPopup()
+{
+    if (ChangeRefused(this)) return;
+    QComboBox::showPopup();
+}
 
 void DropDownList::SetRoomFor(const QStringList& texts)
 {

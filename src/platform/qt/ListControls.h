@@ -64,6 +64,9 @@ class DropDownList : public QComboBox {
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Opens only when the user may change the list: not during a wait,
+    // whatever asks (a click, a key, an accessibility tool, code).
+    void showPopup() override;
 
   protected:
     void changeEvent(QEvent* event) override;
