@@ -149,10 +149,13 @@ bool FolderKeepsNames(const fs::path& folder)
     return keeps;
 }
 
+int gSimulatedNoNewFile = 0;
+
 // Creates the new file in folder: without a name when unnamed and the file
 // system allows, else under a free temporary name. Returns 0 or an errno.
 int CreateTemp(const fs::path& folder, const std::string& stem, mode_t mode, bool unnamed, TempFile& temp)
 {
+    if (gSimulatedNoNewFile) return gSimulatedNoNewFile;
     if (unnamed) {
         temp.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         if (temp.fd >= 0) {
@@ -393,6 +396,11 @@ int RenameOver(const fs::path& target, const struct stat* previous, int previous
 }
 
 } // namespace
+
+void SimulateNoNewFile(int error)
+{
+    gSimulatedNoNewFile = error;
+}
 
 int ReplaceFile(const std::string& path, std::string_view text, bool* partlyWritten, const LockWait& wait)
 {

@@ -43,4 +43,9 @@ namespace platform {
 int ReplaceFile(const std::string& path, std::string_view text, bool* partlyWritten = nullptr,
                 const LockWait& wait = {});
 
+// For tests that cannot mount a read-only or full file system: while not 0,
+// making the new file beside the target fails with this errno (EROFS,
+// ENOSPC, EDQUOT), as in such a folder. Process-wide; tests only.
+void SimulateNoNewFile(int error);
+
 } // namespace platform
