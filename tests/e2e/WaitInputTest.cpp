@@ -15,15 +15,15 @@
 #include <QDialog>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSlider>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QPointingDevice>
-#include <QTest>
-#include <QListWidget>
 #include <QPushButton>
+#include <QSlider>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -420,7 +420,8 @@ TEST_F(WaitInput, MenuItemsPressedAccessiblyDuringALongRunDoNothing)
     OnceACommandIsOnAir([&] {
         for (QMenu* menu : menus)
             for (QAction* item : menu->actions())
-                if (!item->isSeparator() && item->isEnabled()) enabledInRun.push_back(item->text().toStdString());
+                if (!item->isSeparator() && item->isEnabled())
+                    enabledInRun.push_back(item->text().toStdString());
         for (const auto& [menu, item] : pressed)
             user::ChooseMenuItemAccessibly(menu, item);
     });
@@ -470,7 +471,8 @@ TEST_F(WaitInput, APressWhoseReleaseWasLostDoesNotEatTheNext)
 TEST_F(WaitInput, AKeyHeldThroughAWaitDoesNotActAfterIt)
 {
     installation.With([](sim::Model& model) {
-        for (int a : {1, 2, 3}) model.FindController(ControllerId)->bus.AddGear(a);
+        for (int a : {1, 2, 3})
+            model.FindController(ControllerId)->bus.AddGear(a);
         model.faults.answerDelayMs = 400;
     });
     StartAndConnect();
