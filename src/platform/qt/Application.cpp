@@ -110,7 +110,8 @@ bool Application::RefusesChange(const QWidget* control)
 {
     if (!inputGuard_->InWindow(control)) return false;
     if (!Waiting() && control->isEnabled()) return false;
-    Refuse();
+    // A disabled control outside a wait or a long run is left as it is, without a beep.
+    if (Waiting() || LongRunning()) Refuse();
     return true;
 }
 
