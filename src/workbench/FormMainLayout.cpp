@@ -731,10 +731,10 @@ void TFormMain::WireEvents()
     On(this, Timer2, &QTimer::timeout, &TFormMain::Timer2Timer, now);
 
     const std::pair<QToolButton*, void (TFormMain::*)(QObject*)> toolButtons[] = {
-        {ToolButton1, &TFormMain::ToolButton1Click}, {ToolButton4, &TFormMain::ToolButton4Click},
-        {ToolButton2, &TFormMain::ToolButton2Click}, {ToolButton5, &TFormMain::ToolButton5Click},
-        {ToolButton6, &TFormMain::ToolButton6Click}, {ToolButton7, &TFormMain::ToolButton7Click},
-        {ToolButton9, &TFormMain::ToolButton9Click}, {SpeedButton1, &TFormMain::SpeedButton1Click},
+        {ToolButton1, &TFormMain::ToolButton1Click},   {ToolButton4, &TFormMain::ToolButton4Click},
+        {ToolButton2, &TFormMain::ToolButton2Click},   {ToolButton5, &TFormMain::ToolButton5Click},
+        {ToolButton6, &TFormMain::ToolButton6Click},   {ToolButton7, &TFormMain::ToolButton7Click},
+        {ToolButton9, &TFormMain::ToolButton9Click},   {SpeedButton1, &TFormMain::SpeedButton1Click},
         {SpeedButton2, &TFormMain::SpeedButton2Click}, {SpeedButton4, &TFormMain::SpeedButton4Click},
         {SpeedButton6, &TFormMain::SpeedButton6Click},
     };

@@ -15,15 +15,15 @@
 #include <QDialog>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSlider>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QPointingDevice>
-#include <QTest>
-#include <QListWidget>
 #include <QPushButton>
+#include <QSlider>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -397,8 +397,9 @@ TEST_F(WaitInput, AccessibleChangesDuringAWaitAreRefused)
 
 // During a long run the menus' items are disabled with their titles, and
 // what an accessibility tool presses there starts nothing: no second
-// transfer inside the first, no port closed, no file loaded.
-TEST_F(WaitInput, MenuItemsPressedAccessiblyDuringALongRunDoNothing)
+// transfer inside the first, no port closed, no file loaded; nor does it
+// write the controller ID, whose panel the run disables.
+TEST_F(WaitInput, AccessibleActionsDuringALongRunDoNothing)
 {
     StartWithADeviceToWrite();
     ForgetForwardFrames();
@@ -406,6 +407,7 @@ TEST_F(WaitInput, MenuItemsPressedAccessiblyDuringALongRunDoNothing)
     const Frames once = ForwardFrames();
     ASSERT_FALSE(once.empty());
     ASSERT_TRUE(dialogs.boxes.empty());
+    const QString remote = main->EditCurrentRemoteId->text();
     dialogs.fileRequests.clear();
     dialogs.fileAnswers.push_back(TempPath("other.ini"));
 
@@ -420,9 +422,11 @@ TEST_F(WaitInput, MenuItemsPressedAccessiblyDuringALongRunDoNothing)
     OnceACommandIsOnAir([&] {
         for (QMenu* menu : menus)
             for (QAction* item : menu->actions())
-                if (!item->isSeparator() && item->isEnabled()) enabledInRun.push_back(item->text().toStdString());
+                if (!item->isSeparator() && item->isEnabled())
+                    enabledInRun.push_back(item->text().toStdString());
         for (const auto& [menu, item] : pressed)
             user::ChooseMenuItemAccessibly(menu, item);
+        user::SetTextAccessibly(main->EditCurrentRemoteId, "0x0A0B0C0D");
     });
     user::Click(main->ToolButton6);
     Pump(300);
@@ -431,6 +435,7 @@ TEST_F(WaitInput, MenuItemsPressedAccessiblyDuringALongRunDoNothing)
     EXPECT_TRUE(main->PortOpen());
     EXPECT_TRUE(dialogs.fileRequests.empty());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>());
+    EXPECT_EQ(main->EditCurrentRemoteId->text(), remote);
     EXPECT_TRUE(main->WriteConfigurationtodevices1->isEnabled());
     EXPECT_TRUE(main->System1->menuAction()->isEnabled());
 }
@@ -470,7 +475,8 @@ TEST_F(WaitInput, APressWhoseReleaseWasLostDoesNotEatTheNext)
 TEST_F(WaitInput, AKeyHeldThroughAWaitDoesNotActAfterIt)
 {
     installation.With([](sim::Model& model) {
-        for (int a : {1, 2, 3}) model.FindController(ControllerId)->bus.AddGear(a);
+        for (int a : {1, 2, 3})
+            model.FindController(ControllerId)->bus.AddGear(a);
         model.faults.answerDelayMs = 400;
     });
     StartAndConnect();

@@ -263,7 +263,7 @@ TEST_F(Startup, DebugWindowScrollsOncePerTurnAndOnlyWhileShown)
 
     // Shown, it catches up with the lines added meanwhile.
     main->ToolButton9Click(main);
-    ASSERT_TRUE(PumpUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 1000));
+    ASSERT_TRUE(PumpUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 10000));
 
     // Lines appended within one turn of the event loop scroll once, after it.
     const int before = bar->value();

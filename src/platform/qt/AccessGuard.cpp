@@ -22,14 +22,17 @@ bool Refused(const QWidget* control)
 }
 
 // An edit as Qt's own interface presents it, with every change asked first.
-class EditAccess : public QAccessibleWidget, public QAccessibleTextInterface, public QAccessibleEditableTextInterface {
+class EditAccess : public QAccessibleWidget,
+                   public QAccessibleTextInterface,
+                   public QAccessibleEditableTextInterface {
   public:
     explicit EditAccess(QLineEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
         if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-        if (type == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
 
@@ -159,7 +162,8 @@ QAccessibleInterface* Factory(const QString&, QObject* object)
 
 } // namespace
 
-void GuardAccessibleChanges(std::function<bool(const QWidget*)> covers, std::function<bool(const QWidget*)> refuses)
+void GuardAccessibleChanges(std::function<bool(const QWidget*)> covers,
+                            std::function<bool(const QWidget*)> refuses)
 {
     static const bool installed = (QAccessible::installFactory(&Factory), true);
     (void)installed;

@@ -46,8 +46,9 @@ Application::Application(Dialogs& dialogs)
         if (pumpDepth_ == 0) HandlerEnded();
     });
     // The main window's edits and sliders; its dialogs keep Qt's own interfaces.
-    GuardAccessibleChanges([](const QWidget* control) { return qobject_cast<const QMainWindow*>(control->window()) != nullptr; },
-                           [this](const QWidget* control) { return RefusesChange(control); });
+    GuardAccessibleChanges(
+        [](const QWidget* control) { return qobject_cast<const QMainWindow*>(control->window()) != nullptr; },
+        [this](const QWidget* control) { return RefusesChange(control); });
 }
 
 Application::~Application()
@@ -109,7 +110,8 @@ bool Application::RefusesChange(const QWidget* control)
 {
     if (!inputGuard_->InWindow(control)) return false;
     if (!Waiting() && control->isEnabled()) return false;
-    Refuse();
+    // A disabled control outside a wait or a long run is left as it is, without a beep.
+    if (Waiting() || LongRunning()) Refuse();
     return true;
 }
 
@@ -224,8 +226,7 @@ bool FileDialog::Execute()
     std::optional<std::string> chosen;
     {
         const Application::BoxOpen open(app);
-        chosen = app.GetDialogs().RunFileDialog(
-            FileDialogRequest{Kind, Filter, DefaultExt, FileName});
+        chosen = app.GetDialogs().RunFileDialog(FileDialogRequest{Kind, Filter, DefaultExt, FileName});
     }
     if (!chosen) return false;
     // An open dialog insists on a file that exists, whatever was typed.

@@ -52,7 +52,7 @@ class Application {
     bool LongRunning() const { return longRuns_ > 0; }
     // Whether a change or an opening that the user asks of a control of the
     // main window, by any tool, is refused now: during a wait, or while the
-    // control is disabled. A refusal beeps (Refuse).
+    // control is disabled. A refusal in a wait or a long run beeps (Refuse).
     bool RefusesChange(const QWidget* control);
     // While one lives, a handler the user started runs.
     class [[nodiscard]] Handler {
