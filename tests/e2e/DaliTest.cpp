@@ -205,9 +205,11 @@ TEST_F(Dali, TheReceiveTimerLeavesThePortToAWaitingCommand)
     installation.With([](sim::Model& model) { model.faults.dropAnswers = -1; });
     const long before = main->PortReads();
     main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
-    // The wait's own polls and each attempt's flush, nothing more: the
-    // timer's ticks did not read.
-    EXPECT_EQ(main->PortReads() - before, 5 * (1 + 10));
+    // The wait's own polls and each attempt's flush (one read, and one more
+    // when it found the stick's acknowledgement of the attempt before),
+    // nothing more: the timer's ticks, one in every pump, did not read.
+    EXPECT_GE(main->PortReads() - before, 5 * (1 + 10));
+    EXPECT_LE(main->PortReads() - before, 5 * (2 + 10));
     EXPECT_EQ(SendCounter, 5u);
 
     // A push-button pressed while a command waits for its answer is handled
