@@ -198,9 +198,12 @@ void TFormMain::FlushBeforeAttempt()
     // ring as well as those in the port, also the rest of one that is still
     // arriving.
     AnswerReceived = 0;
+    // Read until the stick has been quiet for a moment, as a flush of the
+    // port does, so that an answer just arriving is among what is dropped.
+    constexpr uint32_t QuietMs = 10;
     constexpr int MaxReads = 8;
     for (int read = 0; read < MaxReads; ++read) {
-        const uint32_t received = ReadIntoRing(0);
+        const uint32_t received = ReadIntoRing(QuietMs);
         if (!PortHandle.IsOpen()) return;
         RxStaleEnd = RxBuffer.Position() + RxBuffer.RxAvailable();
         ProcessReceivedPacket();
