@@ -19,6 +19,11 @@
 // reason printed, when there is none.
 inline bool StartInstallation(sim::Installation& installation)
 {
+    // The floor of the waits (WaitFloor.h) has the first poll after a write
+    // read the stick's acknowledgement alone, as a real radio's delay keeps
+    // the answer behind it; at the simulated 0 ms the answer would come with
+    // it. So each packet waits until the program has read the one before.
+    installation.With([](sim::Model& model) { model.faults.pacedByReads = true; });
     if (installation.Start()) return true;
     std::printf("no pseudo-terminal: %s\n", installation.Error().c_str());
     return false;

@@ -11,6 +11,9 @@
 //   script_bench            every run, the debug window hidden and shown
 //   script_bench quick      without the 64-unit runs
 //   script_bench 64         only the 64-unit runs
+//   script_bench 64 1001    ... of one script, the debug window hidden
+// Every run draws the random addresses it would draw in the whole set, so that a run picked
+// alone searches the same units as in the whole set.
 
 #include "SimulatedStick.h"
 #include "WaitFloor.h"
@@ -30,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
@@ -75,6 +79,7 @@ int main(int argc, char** argv)
 {
     const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
     const bool only64 = argc > 1 && std::strcmp(argv[1], "64") == 0;
+    const int onlyScript = only64 && argc > 2 ? std::atoi(argv[2]) : 0;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
     PrintingDialogs dialogs;
@@ -110,15 +115,16 @@ int main(int argc, char** argv)
         for (int delay : {0, 40})
             for (int units : {1, 16, 64})
                 for (bool shown : {false, true}) {
+                    std::set<uint32_t> randoms;
+                    while (randoms.size() < std::size_t(units))
+                        randoms.insert(rng() & 0xFFFFFF);
                     if ((quick && units == 64) || (only64 && units != 64)) continue;
+                    if (onlyScript != 0 && (script != onlyScript || shown)) continue;
                     installation.With([&](sim::Model& model) {
                         model.faults.answerDelayMs = delay;
                         auto& bus = model.FindController(ControllerId)->bus;
                         bus.gear.clear();
                         bus.sensors.clear();
-                        std::set<uint32_t> randoms;
-                        while (randoms.size() < std::size_t(units))
-                            randoms.insert(rng() & 0xFFFFFF);
                         for (uint32_t r : randoms) {
                             sim::DaliUnit& u = script == 1001
                                                    ? bus.AddGear()

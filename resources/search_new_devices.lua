@@ -96,6 +96,67 @@ function MeldeEinmal(level, text)
   end
 end
 
+-- A search error of a pass ("lower addr", "random address FFFFFF") ends the
+-- pass; a later pass may still address every device. Whether it was an error
+-- or only a warning is told at the end, by what it left behind.
+function MerkeSuchfehler(text)
+  if doppelteSucheStart then
+    -- No later pass searches this address again.
+    AddLogg(500, text)
+    return
+  end
+  AddLogg(300, text)
+  if not gemeldet[text] then
+    gemeldet[text] = true
+    table.insert(suchfehler, text)
+  end
+end
+
+-- The random addresses of the devices still without a short address, each
+-- found by bisection and withdrawn; at most one per short address.
+function ZufallsadressenOhneKurzadresse()
+  local gefunden = {}
+  SendDali("Terminate", 0, "b", 0, masterNr, 1)
+  SendDali("Initialise", 255, "b", 0, masterNr, 2)
+  SendDali("Randomise", 0, "b", 0, masterNr, 2)
+  Sleep(111)
+  local ersteSuche = 1
+  while #gefunden < ANZAHL_KURZADRESSEN and SetzeSuchAdresse(0xFFFFFF, ersteSuche) == 1 do
+    ersteSuche = 0
+    local von, bis = -1, 0xFFFFFF
+    while von + 1 < bis do
+      local mitte = (von + bis) // 2
+      if SetzeSuchAdresse(mitte, 0) == 1 then
+        bis = mitte
+      else
+        von = mitte
+      end
+    end
+    table.insert(gefunden, string.format("0x%06X", bis))
+    SetzeSuchAdresse(bis, 0)
+    SendDali("Withdraw", 0, "b", 0, masterNr, 1)
+  end
+  SendDali("Terminate", 0, "b", 0, masterNr, 1)
+  return gefunden
+end
+
+-- How the search ended: every device left without a short address is an
+-- error, named by its random address; the passes' search errors are errors
+-- when a device is left so, else warnings.
+function MeldeEndzustand(alleMitAdresse)
+  local ohne = {}
+  if not alleMitAdresse then
+    ohne = ZufallsadressenOhneKurzadresse()
+  end
+  if #ohne > 0 then
+    AddLogg(500, "Luminaire Search Error, " .. #ohne .. " device(s) left without a short address (random address "
+      .. table.concat(ohne, ", ") .. ")")
+  end
+  for _, text in ipairs(suchfehler) do
+    AddLogg(#ohne > 0 and 500 or 400, text)
+  end
+end
+
 -- Which short addresses answer.
 function VorhandeneGeraeteSuchen()
   SendDali("Off", 0, "b", 0, masterNr, 1)
@@ -197,7 +258,6 @@ function PogramiereGeraetAufNaechsteFreieAdresse()
       -- Out of this pass, which goes on with the others; the next pass
       -- finds it again and tries another address.
       SendDali("Withdraw", 0, "b", 0, masterNr, 1)
-      ohneAdresseImDurchlauf = true
       return true, false
     else
       SendDali("PrgShortAddr", 255, "b", 0, masterNr, 1)
@@ -233,6 +293,8 @@ function PogramiereGeraetAufNaechsteFreieAdresse()
       else
         AddLogg(400, "Device is not responding on new adress (DoppFirst" .. freieAdresse .. ")")
         SendDali("Withdraw", 0, "b", 0, masterNr, 1)
+        -- It stays on the address it was to leave.
+        gebliebenAufAdresse = gebliebenAufAdresse + 1
       end
     end
   end
@@ -254,14 +316,14 @@ function SucheGeraet(vonAdresse, bisAdresse)
       end
     else
       if SetzeSuchAdresse(bisAdresse - 1, 0) == 1 then
-        AddLogg(500, "Luminaire Search Error, lower addr")
+        MerkeSuchfehler("Luminaire Search Error, lower addr")
         return 0
       end
       -- Devices programmed earlier in this pass were reset to random address
       -- FFFFFF and are still initialised: programming at FFFFFF would move
       -- them all. The next pass draws a new random address for this one.
       if bisAdresse == 0xFFFFFF and not doppelteSucheStart and programmiert > 0 then
-        AddLogg(500, "Luminaire Search Error, random address FFFFFF")
+        MerkeSuchfehler("Luminaire Search Error, random address FFFFFF")
         return 0
       end
       SetzeSuchAdresse(bisAdresse, 0)
@@ -300,8 +362,13 @@ function DoppelSuche()
       SendDali("Randomise", 0, "b", 0, masterNr, 2)
       Sleep(111)
       geraeteAufSelberAdresse = 0
+      gebliebenAufAdresse = 0
       if SetzeSuchAdresse(0xFFFFFF, 1) == 1 then
         SucheGeraet(0, 0xFFFFFF)
+      end
+      if gebliebenAufAdresse > 0 then
+        AddLogg(500, "Luminaire Search Error, " .. gebliebenAufAdresse + 1
+          .. " devices left on one short address (" .. adresse .. ")")
       end
     end
   end
@@ -309,7 +376,6 @@ end
 
 -- One search pass over the devices in the initialisation state.
 function Suchdurchlauf()
-  ohneAdresseImDurchlauf = false
   if SetzeSuchAdresse(0xFFFFFF, 1) == 1 then
     SucheGeraet(0, 0xFFFFFF)
   end
@@ -354,16 +420,11 @@ function SucheMitOderOhneLoeschen(findeAlleGeraeteMitLoeschen)
     Sleep(111)
     Suchdurchlauf()
   end
-  -- A device that missed its address in the last pass is left without one;
-  -- one that took it in a later pass was only a warning.
-  if not alleMitAdresse and ohneAdresseImDurchlauf then
-    AddLogg(500, "Luminaire Search Error, no free adress or other error")
-  end
   SendDali("RecallMinLevel", 0, "b", 0, masterNr, 1)
-  if anzahlGeraeteAmStart == 0 and not doppelteAdresseGesehen then
-    return
+  if anzahlGeraeteAmStart ~= 0 or doppelteAdresseGesehen then
+    DoppelSuche()
   end
-  DoppelSuche()
+  MeldeEndzustand(alleMitAdresse)
 end
 
 summe = 0
@@ -375,8 +436,9 @@ daliAdressenTabelle = {}
 stummeAdressenTabelle = {}
 vorhandeneGeraeteTabelle = {}
 doppelteAdresseGesehen = false
-ohneAdresseImDurchlauf = false
 gemeldet = {}
+suchfehler = {}
+gebliebenAufAdresse = 0
 
 SetDefaultBallastValues()
 SucheMitOderOhneLoeschen(false)

@@ -99,6 +99,69 @@ function MeldeEinmal(level, text)
   end
 end
 
+-- A search error of a pass ("lower addr") ends the pass; the second pass may
+-- still address every sensor. Whether it was an error or only a warning is
+-- told at the end, by what it left behind.
+function MerkeSuchfehler(text)
+  if doppelteSucheStart then
+    -- No later pass searches this address again.
+    AddLogg(500, text)
+    return
+  end
+  AddLogg(300, text)
+  fehlerImDurchlauf = true
+  if not gemeldet[text] then
+    gemeldet[text] = true
+    table.insert(suchfehler, text)
+  end
+end
+
+-- The random addresses of the sensors still without a short address, each
+-- found by bisection and withdrawn; at most one per short address.
+function ZufallsadressenOhneKurzadresse()
+  local gefunden = {}
+  SendDali("CTerminate", 0, "b", 0, masterNr, 1)
+  SendDali("CInitialise", 255, "b", 0, masterNr, 2)
+  SendDali("CRandomise", 0, "b", 0, masterNr, 2)
+  Sleep(333)
+  local ersteSuche = 1
+  while #gefunden < ANZAHL_KURZADRESSEN and SetzeSuchAdresse(0xFFFFFF, ersteSuche) == 1 do
+    ersteSuche = 0
+    local von, bis = -1, 0xFFFFFF
+    while von + 1 < bis do
+      local mitte = (von + bis) // 2
+      if SetzeSuchAdresse(mitte, 0) == 1 then
+        bis = mitte
+      else
+        von = mitte
+      end
+    end
+    table.insert(gefunden, string.format("0x%06X", bis))
+    SetzeSuchAdresse(bis, 0)
+    SendDali("CWithdraw", 0, "b", 0, masterNr, 1)
+  end
+  SendDali("CTerminate", 0, "b", 0, masterNr, 1)
+  return gefunden
+end
+
+-- How the search ended: every sensor left without a short address is an
+-- error, named by its random address; the passes' search errors are errors
+-- when a sensor is left so, else warnings. Only a last pass that went wrong
+-- can have left one.
+function MeldeEndzustand()
+  local ohne = {}
+  if fehlerImDurchlauf then
+    ohne = ZufallsadressenOhneKurzadresse()
+  end
+  if #ohne > 0 then
+    AddLogg(500, "Sensor Search Error, " .. #ohne .. " sensor(s) left without a short address (random address "
+      .. table.concat(ohne, ", ") .. ")")
+  end
+  for _, text in ipairs(suchfehler) do
+    AddLogg(#ohne > 0 and 500 or 400, text)
+  end
+end
+
 -- Which short addresses answer, with each sensor's type.
 function VorhandeneGeraeteSuchen()
   for adresse = 0, ANZAHL_KURZADRESSEN - 1 do
@@ -169,13 +232,14 @@ function PogramiereGeraetAufNaechsteFreieAdresse()
         -- Out of this pass, which goes on with the others; the next pass
         -- finds it again and tries another address.
         SendDali("CWithdraw", 0, "b", 0, masterNr, 1)
-        ohneAdresseImDurchlauf = true
+        fehlerImDurchlauf = true
       end
     else
       SendDali("CPrgShortAddr", 255, "b", 0, masterNr, 1)
       Sleep(prgSleepTime)
       SendDali("CWithdraw", 0, "b", 0, masterNr, 1)
       MeldeEinmal(500, "Too many sensors on DALI bus (P1)")
+      fehlerImDurchlauf = true
       return false
     end
   else
@@ -206,6 +270,8 @@ function PogramiereGeraetAufNaechsteFreieAdresse()
       else
         AddLogg(400, "Sensor is not responding on new adress (DoppFirst" .. freieAdresse .. ")")
         SendDali("CWithdraw", 0, "b", 0, masterNr, 1)
+        -- It stays on the address it was to leave.
+        gebliebenAufAdresse = gebliebenAufAdresse + 1
       end
     end
   end
@@ -223,7 +289,7 @@ function SucheGeraet(vonAdresse, bisAdresse)
       end
     else
       if SetzeSuchAdresse(bisAdresse - 1, 0) == 1 then
-        AddLogg(500, "Sensor Search Error, lower addr")
+        MerkeSuchfehler("Sensor Search Error, lower addr")
         return 0
       end
       SetzeSuchAdresse(bisAdresse, 0)
@@ -252,8 +318,13 @@ function DoppelSuche()
       SendDali("CRandomise", 0, "b", 0, masterNr, 2)
       Sleep(333)
       geraeteAufSelberAdresse = 0
+      gebliebenAufAdresse = 0
       if SetzeSuchAdresse(0xFFFFFF, 1) == 1 then
         SucheGeraet(0, 0xFFFFFF)
+      end
+      if gebliebenAufAdresse > 0 then
+        AddLogg(500, "Sensor Search Error, " .. gebliebenAufAdresse + 1
+          .. " sensors left on one short address (" .. adresse .. ")")
       end
     end
   end
@@ -277,21 +348,16 @@ function SucheMitOderOhneLoeschen()
     SendDali("CInitialise", 255, "b", 0, masterNr, 2)
     SendDali("CRandomise", 0, "b", 0, masterNr, 2)
     Sleep(333)
-    ohneAdresseImDurchlauf = false
+    fehlerImDurchlauf = false
     if SetzeSuchAdresse(0xFFFFFF, 1) == 1 then
       SucheGeraet(0, 0xFFFFFF)
     end
   end
-  -- A sensor that missed its address in the second pass is left without one;
-  -- one that took it then was only a warning.
-  if ohneAdresseImDurchlauf then
-    AddLogg(500, "Sensor Search Error, no free adress or other error")
-  end
   SendDali("COff", 0, "b", 0, masterNr, 1)
-  if anzahlGeraeteAmStart == 0 and not doppelteAdresseGesehen then
-    return
+  if anzahlGeraeteAmStart ~= 0 or doppelteAdresseGesehen then
+    DoppelSuche()
   end
-  DoppelSuche()
+  MeldeEndzustand()
 end
 
 summe = 0
@@ -303,8 +369,10 @@ daliAdressenTabelle = {}
 stummeAdressenTabelle = {}
 vorhandeneGeraeteTabelle = {}
 doppelteAdresseGesehen = false
-ohneAdresseImDurchlauf = false
+fehlerImDurchlauf = false
 gemeldet = {}
+suchfehler = {}
+gebliebenAufAdresse = 0
 
 SucheMitOderOhneLoeschen()
 SendDali("CTerminate", 0, "b", 0, masterNr, 1)

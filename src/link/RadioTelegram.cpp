@@ -3,6 +3,7 @@
 #include "link/Crc8.h"
 #include "link/Esp3.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace enocean {
@@ -52,6 +53,16 @@ void ClassifyPushButton(const RxRing& ring, RadioTelegram& telegram)
     telegram.debugLine = "tester " + telegram.idText + " Taste 0x" + hex;
 }
 
+// The RORG and user data stand before the sender ID, the status byte after it.
+void ReadRepeaterFields(const RxRing& ring, const PacketInfo& packet, RadioTelegram& telegram)
+{
+    const uint8_t userEnd = static_cast<uint8_t>(packet.dataLength - 5);
+    telegram.contentLength = static_cast<uint8_t>(std::min<std::size_t>(userEnd, telegram.content.size()));
+    for (uint8_t i = 0; i < telegram.contentLength; ++i)
+        telegram.content[i] = ring.RxPeek(static_cast<uint8_t>(6 + i));
+    telegram.repeaterCount = ring.RxPeek(static_cast<uint8_t>(6 + packet.dataLength - 1)) & 0x0F;
+}
+
 } // namespace
 
 RadioTelegram ClassifyRadioTelegram(const RxRing& ring, const PacketInfo& packet, uint32_t stickOwnId,
@@ -64,6 +75,7 @@ RadioTelegram ClassifyRadioTelegram(const RxRing& ring, const PacketInfo& packet
         ClassifyControllerTelegram(ring, stickOwnId, selectedControllerId, telegram);
     else if (rorg == RorgRocker && packet.dataLength == 7 && packet.optionalLength == 7)
         ClassifyPushButton(ring, telegram);
+    if (telegram.kind != TelegramKind::Ignored) ReadRepeaterFields(ring, packet, telegram);
     return telegram;
 }
 

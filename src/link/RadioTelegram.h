@@ -30,6 +30,12 @@ struct RadioTelegram {
     std::optional<int> buttonSignal;
     uint32_t senderId = 0;
     uint32_t destinationId = 0;
+    // The low four bits of the status byte after the sender ID: how many
+    // repeaters passed the telegram on (0 when heard from its sender).
+    uint8_t repeaterCount = 0;
+    // The RORG and the user data, what a repeater's copy repeats.
+    std::array<uint8_t, 10> content{};
+    uint8_t contentLength = 0;
 
     // Answer: the nine payload bytes (kept whatever their CRC) and whether the CRC is right.
     std::array<uint8_t, 9> answer{};

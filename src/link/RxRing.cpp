@@ -15,7 +15,9 @@ bool RxRing::RxPut(uint8_t byte)
 void RxRing::RxConsume(uint8_t count)
 {
     const uint8_t available = RxAvailable();
-    read_ = static_cast<uint8_t>(read_ + (count < available ? count : available));
+    const uint8_t taken = count < available ? count : available;
+    read_ = static_cast<uint8_t>(read_ + taken);
+    consumed_ += taken;
 }
 
 uint8_t RxRing::Crc(uint8_t offset, uint8_t count) const

@@ -26,6 +26,10 @@ class RxRing {
     // Marks bytes as read; never more than are unread.
     void RxConsume(uint8_t count);
 
+    // How many bytes were ever consumed: the stream position of offset 0,
+    // which stays meaningful across wraps of the indices.
+    uint64_t Position() const { return consumed_; }
+
     // CRC-8 of the count bytes from the offset on, without copying.
     uint8_t Crc(uint8_t offset, uint8_t count) const;
 
@@ -37,6 +41,7 @@ class RxRing {
     std::array<uint8_t, 256> buffer_{};
     uint8_t write_ = 0;
     uint8_t read_ = 0;
+    uint64_t consumed_ = 0;
 };
 
 } // namespace enocean

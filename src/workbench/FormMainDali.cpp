@@ -127,7 +127,7 @@ void TFormMain::TransmitDaliFrame(dali::DaliSendFrame& frame, uint8_t)
     const auto goesOn = [this] { return PortHandle.IsOpen() && !App().Terminated(); };
     for (int attempt = 0; attempt < 5 && !answered && goesOn(); ++attempt) {
         App().ProcessMessages();
-        FlushInput();
+        FlushBeforeAttempt();
         App().ProcessMessages();
         if (!goesOn()) break;
         ++SendCounter;

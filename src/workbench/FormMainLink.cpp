@@ -167,22 +167,50 @@ void TFormMain::Timer1Timer(QObject* Sender)
     // nothing and hold the send for the first-byte wait. A box opened inside
     // the send runs a loop of its own, in which the ticks read as usual.
     if (Sender == Timer1 && OwnPollLoopLevel == QThread::currentThread()->loopLevel()) return;
+    const uint32_t received = ReadIntoRing(Polling.firstByteWaitMs);
+    if (!PortHandle.IsOpen()) return; // the read found the device gone
+    // Packets left behind an answer are decoded now even when nothing new came.
+    if (received == 0 && !RxDecodeDeferred) return;
+    ProcessReceivedPacket();
+}
+
+uint32_t TFormMain::ReadIntoRing(uint32_t waitMs)
+{
     // Never more than the ring can take: the rest waits with the driver.
     std::array<uint8_t, 256> chunk{};
     const uint32_t room = static_cast<uint32_t>(std::min<int>(256, RxBuffer.Free()));
     uint32_t received = 0;
-    if (room > 0) ReadPort(Polling.firstByteWaitMs, chunk.data(), room, received);
-    if (!PortHandle.IsOpen()) return; // the read found the device gone
-    // Packets left behind an answer are decoded now even when nothing new came.
-    if (received == 0 && !RxDecodeDeferred) return;
+    if (room > 0) ReadPort(waitMs, chunk.data(), room, received);
+    if (received == 0) return 0;
+    const std::span<const uint8_t> bytes(chunk.data(), received);
+    for (uint8_t b : bytes)
+        RxBuffer.RxPut(b);
+    FormDebugWindow->AddCommunicationLine(enocean::ReceivedChunkDebugLine(bytes));
+    return received;
+}
 
-    if (received > 0) {
-        const std::span<const uint8_t> bytes(chunk.data(), received);
-        for (uint8_t b : bytes)
-            RxBuffer.RxPut(b);
-        FormDebugWindow->AddCommunicationLine(enocean::ReceivedChunkDebugLine(bytes));
+void TFormMain::FlushBeforeAttempt()
+{
+    // Everything received until now came before the packet about to go out.
+    // Push-button presses, announcements and the stick's responses among it
+    // are dispatched as the receive poll would; answers are to earlier sends
+    // (a late one, or a repeated one) and are dropped, those still in the
+    // ring as well as those in the port, also the rest of one that is still
+    // arriving.
+    AnswerReceived = 0;
+    // Read until the stick has been quiet for a moment, as a flush of the
+    // port does, so that an answer just arriving is among what is dropped.
+    constexpr uint32_t QuietMs = 10;
+    constexpr int MaxReads = 8;
+    for (int read = 0; read < MaxReads; ++read) {
+        const uint32_t received = ReadIntoRing(QuietMs);
+        if (!PortHandle.IsOpen()) return;
+        RxStaleEnd = RxBuffer.Position() + RxBuffer.RxAvailable();
+        ProcessReceivedPacket();
+        if (received == 0 || !PortHandle.IsOpen()) return;
     }
-    ProcessReceivedPacket();
+    // A stick that keeps sending: what it sends beyond that is dropped unread.
+    FlushInput();
 }
 
 void TFormMain::ProcessReceivedPacket()
@@ -242,6 +270,15 @@ void TFormMain::HandleRadioTelegram(const enocean::RxRing& ring, const enocean::
 {
     const enocean::RadioTelegram telegram =
         enocean::ClassifyRadioTelegram(ring, packet, StickOwnId, CurrentRemoteId());
+    if (telegram.kind == enocean::TelegramKind::Ignored) return;
+    // A repeater's copy of a telegram heard already is no telegram of its
+    // own: neither an answer, nor a signal, nor a line.
+    if (RepeatedTelegrams.IsCopy(telegram.senderId,
+                                 std::span<const uint8_t>(telegram.content.data(), telegram.contentLength),
+                                 telegram.repeaterCount, enocean::RepeaterCopies::Clock::now()))
+        return;
+    const bool beforeThisSend = &ring == &RxBuffer && ring.Position() < RxStaleEnd;
+    if (telegram.kind == enocean::TelegramKind::Answer && beforeThisSend) return;
     if (telegram.controllerSignal) ProgressBar2->setValue(*telegram.controllerSignal);
     if (telegram.buttonSignal) ProgressBar3->setValue(*telegram.buttonSignal);
 

@@ -8,6 +8,7 @@
 #include "dali/ResetSequence.h"
 #include "link/PacketDecoder.h"
 #include "link/RadioTelegram.h"
+#include "link/RepeaterCopies.h"
 #include "link/RxRing.h"
 #include "platform/core/IniDocument.h"
 #include "platform/core/PortEnumeration.h"
@@ -293,6 +294,12 @@ public:
     void ProcessReceivedPacket();
     // The radio packet at the start of ring (the receive ring, or a test's).
     void HandleRadioTelegram(const enocean::RxRing& ring, const enocean::PacketInfo& packet);
+    // Reads what the port holds into the ring (waiting up to waitMs for a
+    // first byte) and logs the chunk; the count read.
+    uint32_t ReadIntoRing(uint32_t waitMs);
+    // The flush before each attempt of a DALI send: what the port and the
+    // ring hold is dispatched, except the answers, which answer earlier sends.
+    void FlushBeforeAttempt();
 
     // --- the DALI command layer ---
     int LoadDaliCommandCatalogue();
@@ -420,6 +427,11 @@ private:
     int Timer2Tag = 0;
     bool shown_ = false;
     bool scriptRunning_ = false;
+    // Repeaters' copies of telegrams heard already are dropped.
+    enocean::RepeaterCopies RepeatedTelegrams;
+    // The ring's bytes before this stream position came before the current
+    // send attempt's flush: no answer among them is taken.
+    uint64_t RxStaleEnd = 0;
     friend class FormMainScriptServices;
 };
 

@@ -15,6 +15,9 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
+#include <thread>
+
 namespace {
 
 class Dali : public SimTest {
@@ -202,8 +205,11 @@ TEST_F(Dali, TheReceiveTimerLeavesThePortToAWaitingCommand)
     installation.With([](sim::Model& model) { model.faults.dropAnswers = -1; });
     const long before = main->PortReads();
     main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
-    // The wait's own polls and nothing more: the timer's ticks did not read.
-    EXPECT_EQ(main->PortReads() - before, 5 * 10);
+    // The wait's own polls and each attempt's flush (one read, and one more
+    // when it found the stick's acknowledgement of the attempt before),
+    // nothing more: the timer's ticks, one in every pump, did not read.
+    EXPECT_GE(main->PortReads() - before, 5 * (1 + 10));
+    EXPECT_LE(main->PortReads() - before, 5 * (2 + 10));
     EXPECT_EQ(SendCounter, 5u);
 
     // A push-button pressed while a command waits for its answer is handled
@@ -394,4 +400,93 @@ TEST_F(Dali, TheCatalogueIsLoadedAtConstruction)
     EXPECT_EQ(max.Bits, 16);
     EXPECT_EQ(main->FindDaliCommand("recallmaxlevel").Bits, 0);
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+namespace {
+
+std::vector<uint8_t> HeardTelegram(uint8_t rorg, std::vector<uint8_t> data, uint32_t sender, uint32_t destination,
+                                   uint8_t status)
+{
+    sim::RadioTelegram t;
+    t.rorg = rorg;
+    t.userData = std::move(data);
+    t.sender = sender;
+    t.destination = destination;
+    t.status = status;
+    t.dbm = 60;
+    return sim::EncodeEsp3(sim::MakeRadioPacket(t));
+}
+
+std::vector<uint8_t> Sealed(std::vector<uint8_t> payload)
+{
+    sim::Payload p{};
+    std::copy(payload.begin(), payload.end(), p.begin());
+    sim::SealPayload(p);
+    return {p.begin(), p.end()};
+}
+
+} // namespace
+
+// What arrives just before a command's flush is handled, not thrown away
+// with the port's input; only an answer among it is dropped, as it answers
+// an earlier send: here one to the very frame about to go out.
+TEST_F(Dali, TelegramsArrivingJustBeforeAFlushAreHandledAndAnswersAmongThemDropped)
+{
+    main->Timer1->stop(); // nothing reads the port before the command's flush
+    const uint32_t ownId = main->OwnId();
+    std::vector<uint8_t> chunk =
+        HeardTelegram(0xD1, Sealed({0x00, 0x30, 0x00, 0xA0, 0x07, 0x00, 0x01, 99}), ControllerId, ownId, 0);
+    for (const auto& more : {HeardTelegram(0xF6, {0x30}, 0xFEF01234, 0xFFFFFFFF, 0x30),
+                             HeardTelegram(0xD1, Sealed({0x06, 0x06}), 0x0A0B0C0D, 0xFFFFFFFF, 0)})
+        chunk.insert(chunk.end(), more.begin(), more.end());
+    installation.InjectRaw(chunk);
+    ASSERT_TRUE(installation.WaitWritten(1000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // through the pty
+
+    const dali::DaliSendFrame frame = main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
+    EXPECT_EQ(frame.AnswerValue, 200);
+    EXPECT_EQ(SendCounter, 1u);
+    ASSERT_EQ(main->ListBoxKnownButtons->count(), 1);
+    EXPECT_EQ(main->ListBoxKnownButtons->item(0)->text(), "0xFEF01234 - Key 2");
+    ASSERT_EQ(main->ListBoxKnownRemotes->count(), 1);
+    EXPECT_EQ(main->ListBoxKnownRemotes->item(0)->text(), "0x0A0B0C0D");
+    main->Timer1->start();
+}
+
+// An answer read in one chunk behind the previous command's answer stays in
+// the ring when that answer is taken; the next command's flush drops it, so
+// the next command waits for its own answer.
+TEST_F(Dali, AnAnswerLeftInTheRingDoesNotOutliveTheFlush)
+{
+    installation.With([](sim::Model& model) {
+        model.faults.merge = true;
+        sim::Faults::LateAnswer late;
+        std::copy_n(std::begin({0x00, 0x30, 0x00, 0xA0, 0x07, 0x00, 0x01, 99}), 8, late.payload.begin());
+        model.faults.lateAnswers.push_back(late);
+    });
+    EXPECT_EQ(main->SendDaliCommand("QActualLevel", -1, 's', 7, 0).AnswerValue, 0);
+    installation.With([](sim::Model& model) {
+        model.faults.merge = false;
+        model.faults.dropFrame = 0x07A0;
+        model.faults.dropFrameAnswers = 1;
+    });
+    const dali::DaliSendFrame frame = main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
+    EXPECT_EQ(frame.AnswerValue, 200);
+    EXPECT_EQ(SendCounter, 3u); // the second command's first answer was lost on air
+}
+
+// A repeater's copies of an announcement and of a push-button's press are
+// no telegrams of their own: the copy of a new controller's announcement
+// does not select its line, the copy of a press adds no traffic line.
+TEST_F(Dali, RepeatedAnnouncementsAndPressesAreDropped)
+{
+    installation.With([](sim::Model& model) { model.repeater = {true, 30, false}; });
+    installation.Announce(0x0A0B0C0D);
+    installation.InjectButton(0xFEF01234, 0x30, 74);
+    ASSERT_TRUE(installation.WaitWritten(2000));
+    Pump(300);
+    ASSERT_EQ(main->ListBoxKnownRemotes->count(), 1);
+    EXPECT_EQ(main->ListBoxKnownRemotes->currentRow(), -1);
+    EXPECT_EQ(Traffic().filter("tester 0xFEF01234").size(), 1);
+    EXPECT_EQ(main->ListBoxKnownButtons->count(), 1);
 }

@@ -4,6 +4,7 @@
 #include "UserInput.h"
 #include "SimFixture.h"
 
+#include "link/RepeaterCopies.h"
 #include "platform/core/Resources.h"
 #include "sim/DaliDecode.h"
 
@@ -197,36 +198,74 @@ TEST_F(Scripts, TenNewDevicesAfterAResetGetAddressesInTheOrderOfTheirRandomAddre
     ExpectIdle();
 }
 
-// Every answer reaches the stick twice, the copy during a later command's
-// wait: the copy is no answer to that command and the search goes on as on a
-// clean radio.
-class ScriptsWithRepeatedAnswers : public Scripts, public ::testing::WithParamInterface<int> {};
+// A repeater in range passes every answer on again, with its count raised,
+// the copy often landing in a later Compare's wait, which has the same frame
+// and so the same answer bytes. The copies are no answers: the search gives
+// every device the address it gets without the repeater, with no box and the
+// same commands. With the original out of range, the repeater's copies are
+// the answers.
+struct RepeaterCase {
+    int radioDelayMs;
+    int copyAfterMs;
+    bool onlyRepeater = false;
+};
 
-TEST_P(ScriptsWithRepeatedAnswers, FiveNewDevicesAllGetAnAddress)
+class ScriptsThroughARepeater : public Scripts, public ::testing::WithParamInterface<RepeaterCase> {
+  protected:
+    struct Outcome {
+        std::vector<int> addresses;
+        std::size_t commands = 0;
+    };
+    Outcome SearchFiveNewDevices()
+    {
+        Bus([](sim::DaliBus& bus) {
+            bus.gear.clear();
+            for (uint32_t r : {0x5A3C01u, 0x10F00Fu, 0x4B0000u, 0x2C5A5Au, 0x3000FFu})
+                bus.AddGear().nextRandom = {r};
+            return 0;
+        });
+        installation.With([](sim::Model& model) { model.FindController(ControllerId)->commands.clear(); });
+        dialogs.answers = {MsgResult::No};
+        main->SpeedButton2->click();
+        Outcome outcome;
+        outcome.commands = Commands().size();
+        Bus([&](sim::DaliBus& bus) {
+            for (const sim::DaliUnit& u : bus.gear)
+                outcome.addresses.push_back(u.shortAddress);
+            return 0;
+        });
+        return outcome;
+    }
+};
+
+TEST_P(ScriptsThroughARepeater, EveryDeviceGetsItsAddressAndNothingIsShown)
 {
-    Bus([](sim::DaliBus& bus) {
-        for (uint32_t r : {0x500000u, 0x100000u, 0x400000u, 0x200000u, 0x300000u})
-            bus.AddGear().nextRandom = {r};
-        return 0;
+    const RepeaterCase c = GetParam();
+    const Outcome clean = SearchFiveNewDevices();
+    ASSERT_EQ(Boxes().size(), 1u); // the question alone
+    // The last answers heard directly are forgotten before only the repeater
+    // is heard: within the window its copies of them would be copies.
+    Pump(int(enocean::RepeaterCopies::Window.count()) + 100);
+    installation.With([&](sim::Model& model) {
+        model.faults.answerDelayMs = c.radioDelayMs;
+        model.repeater = {true, c.copyAfterMs, c.onlyRepeater};
     });
-    installation.With([](sim::Model& model) { model.faults.repeatAnswerAfterMs = GetParam(); });
-    dialogs.answers = {MsgResult::No};
-    main->SpeedButton2->click();
-
-    std::vector<int> addresses;
-    Bus([&](sim::DaliBus& bus) {
-        for (const sim::DaliUnit& u : bus.gear)
-            addresses.push_back(u.shortAddress);
-        return 0;
-    });
-    EXPECT_EQ(addresses, (std::vector<int>{4, 0, 3, 1, 2}));
-    EXPECT_EQ(PresentDevices(), (std::set<int>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(Boxes().size(), 1u) << Boxes().back(); // the question alone
+    const Outcome repeated = SearchFiveNewDevices();
+    EXPECT_EQ(repeated.addresses, clean.addresses);
+    EXPECT_EQ(std::set<int>(repeated.addresses.begin(), repeated.addresses.end()),
+              (std::set<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(repeated.commands, clean.commands);
+    EXPECT_EQ(Boxes().size(), 2u) << Boxes().back(); // the two questions alone
     EXPECT_TRUE(Lines(debug->ListBoxEnOceanCommunication).filter("Error").isEmpty());
     ExpectIdle();
 }
 
-INSTANTIATE_TEST_SUITE_P(Delays, ScriptsWithRepeatedAnswers, ::testing::Values(5, 30, 80));
+INSTANTIATE_TEST_SUITE_P(Delays, ScriptsThroughARepeater,
+                         ::testing::Values(RepeaterCase{0, 5}, RepeaterCase{0, 30}, RepeaterCase{0, 80},
+                                           RepeaterCase{0, 150}, RepeaterCase{25, 5}, RepeaterCase{25, 30},
+                                           RepeaterCase{25, 80}, RepeaterCase{25, 150}, RepeaterCase{40, 5},
+                                           RepeaterCase{40, 30}, RepeaterCase{40, 80}, RepeaterCase{40, 150},
+                                           RepeaterCase{0, 30, true}, RepeaterCase{25, 30, true}));
 
 // The stick is pulled in the middle of a new-device or new-sensor search: the
 // failed write's box is the only one after the question, and nothing that was
@@ -593,8 +632,9 @@ TEST_F(Scripts, YesResetsEverySensorBeforeTheNewSensorSearch)
                                    "CTerminate", "COff b", "CQBallast b", "CTerminate"}));
     const auto log = Bus([](sim::DaliBus& bus) { return bus.log; });
     ASSERT_GE(log.size(), 3u);
-    // CReset goes out twice; the pause lies between it and CTerminate.
-    EXPECT_GE(log[2].timeMs - log[1].timeMs, 330.0);
+    // CReset goes out twice (the second a bus frame's time after the first,
+    // both before its answer); the pause lies between it and CTerminate.
+    EXPECT_GE(log[2].timeMs - log[0].timeMs, 330.0);
     EXPECT_EQ(Boxes().size(), 1u);
     ExpectIdle();
 }

@@ -463,6 +463,10 @@ TEST_F(Transfer, AStoreWaitsForTheAnswerToItsSetDtr)
 
 TEST_F(Transfer, ASilentControllerIsReportedAndTheUserMayStop)
 {
+    // The switch to quick polls at each "Sending" line counts on the previous
+    // command's answer having been read before it: each answer waits until
+    // the program has read the one before.
+    installation.With([](sim::Model& model) { model.faults.pacedByReads = true; });
     StartAndConnect();
     LoadFile(TwoDevices);
     // Silent from device 1's first SetDTR on.
@@ -714,9 +718,10 @@ TEST_F(Transfer, WithThePortClosedOrNoControllerInTheFileNothingIsWritten)
     EXPECT_TRUE(Frames().empty());
 }
 
-// Every answer reaches the stick twice, the copy during a later command's
-// wait: the copy echoes another frame and is no answer to that command, so
-// every command is answered once and nothing is asked.
+// Through a repeater in range every answer reaches the stick twice, the copy
+// (its repeater count raised) during a later command's wait: the copy is no
+// answer to that command, so every command is answered once and nothing is
+// asked.
 class TransferWithRepeatedAnswers : public Transfer, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TransferWithRepeatedAnswers, EveryCommandIsWrittenOnceAndNothingIsAsked)
@@ -724,7 +729,7 @@ TEST_P(TransferWithRepeatedAnswers, EveryCommandIsWrittenOnceAndNothingIsAsked)
     installation.With([](sim::Model& model) {
         // Answers take about a command's wait on air, so the copy lands while a later command waits.
         model.faults.answerDelayMs = 25;
-        model.faults.repeatAnswerAfterMs = GetParam();
+        model.repeater = {true, GetParam(), false};
     });
     StartAndConnect();
     LoadFile(InstallationFile);
@@ -746,7 +751,7 @@ TEST_P(TransferWithRepeatedAnswers, EveryCommandIsWrittenOnceAndNothingIsAsked)
         debug->ListBoxEnOceanCommunication->findItems("--------Error----------------", Qt::MatchExactly).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Delays, TransferWithRepeatedAnswers, ::testing::Values(5, 30, 80));
+INSTANTIATE_TEST_SUITE_P(Delays, TransferWithRepeatedAnswers, ::testing::Values(5, 30, 80, 150));
 
 // --- reset of the EnOcean configuration ---
 

@@ -1,5 +1,6 @@
 #include "sim/Installation.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -222,12 +223,12 @@ void Installation::Process(const Esp3Packet& packet)
                 telegram.sender = c.id;
                 telegram.destination = model_.stick.chipId;
                 telegram.dbm = c.signal;
-                return model_.stick.Deliver(telegram);
+                return telegram;
             };
             for (; !model_.faults.strayAnswers.empty(); model_.faults.strayAnswers.pop_front()) {
                 Payload stray = model_.faults.strayAnswers.front();
                 SealPayload(stray);
-                Enqueue(reply(stray), now, true, mergeInto);
+                Hear(reply(stray), now, true, mergeInto);
             }
             if (model_.faults.dropAnswers != 0) {
                 if (model_.faults.dropAnswers > 0) --model_.faults.dropAnswers;
@@ -239,15 +240,12 @@ void Installation::Process(const Esp3Packet& packet)
             }
             answered = true;
             const auto due = now + std::chrono::milliseconds(model_.faults.answerDelayMs);
-            Enqueue(reply(*answer), due, true, mergeInto);
-            if (model_.faults.repeatAnswerAfterMs > 0)
-                Enqueue(reply(*answer), due + std::chrono::milliseconds(model_.faults.repeatAnswerAfterMs), true,
-                        nullptr);
+            Hear(reply(*answer), due, true, mergeInto);
             for (; !model_.faults.lateAnswers.empty(); model_.faults.lateAnswers.pop_front()) {
                 Payload late = model_.faults.lateAnswers.front().payload;
                 SealPayload(late);
                 if (model_.faults.lateAnswers.front().badCrc) late[8] ^= 0x5A;
-                Enqueue(reply(late), due, true, mergeInto);
+                Hear(reply(late), due, true, mergeInto);
             }
         }
     }
@@ -257,6 +255,21 @@ void Installation::Process(const Esp3Packet& packet)
         chunk.due = now + std::chrono::milliseconds(answered ? model_.faults.answerDelayMs : 0);
         Push(std::move(chunk));
     }
+}
+
+void Installation::Hear(const RadioTelegram& telegram, Clock::time_point due, bool controllerAnswer,
+                        std::vector<uint8_t>* mergeInto)
+{
+    const Repeater& repeater = model_.repeater;
+    if (!repeater.inRange || !repeater.onlyRepeater)
+        Enqueue(model_.stick.Deliver(telegram), due, controllerAnswer, mergeInto);
+    if (!repeater.inRange) return;
+    RadioTelegram copy = telegram;
+    const int count = std::min(15, (telegram.status & 0x0F) + 1);
+    copy.status = uint8_t((telegram.status & 0xF0) | count);
+    // Later than anything merged with the original: a chunk of its own.
+    Enqueue(model_.stick.Deliver(copy), due + std::chrono::milliseconds(repeater.delayMs), controllerAnswer,
+            nullptr);
 }
 
 void Installation::Enqueue(Esp3Packet packet, Clock::time_point due, bool controllerAnswer,
@@ -332,7 +345,7 @@ void Installation::Flush()
         if (now < c.due || now < lastWrite_ + std::chrono::milliseconds(c.minGapMs)) return;
         // Keep packets apart only within one turn: once the PC has written again it has drained
         // its input first (the program flushes before each send).
-        const bool paced = lastWrite_ > lastInput_;
+        const bool paced = model_.faults.pacedByReads && lastWrite_ > lastInput_;
         if (paced && c.written == 0 && now < c.due + std::chrono::milliseconds(kPaceLimitMs) &&
             (now < lastWrite_ + std::chrono::milliseconds(kSettleMs) || SlaveHasUnread()))
             return;
@@ -355,7 +368,7 @@ void Installation::InjectTelegram(const RadioTelegram& telegram)
 {
     {
         std::lock_guard lock(mutex_);
-        Enqueue(model_.stick.Deliver(telegram), Clock::now(), false, nullptr);
+        Hear(telegram, Clock::now(), false, nullptr);
     }
     Wake();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A simulated installation on a pseudo-terminal: the program opens PortPath() as its serial port
 // and talks to the stick, the controllers behind it and their DALI buses. A runner thread reads
-// the pty, answers, and writes each packet to the PC as a chunk of its own, after the PC has read
-// the previous one (as the radio's delay would keep them apart), unless a fault says otherwise.
+// the pty, answers, and writes each packet to the PC as a chunk of its own as soon as the stick
+// has it, as a real stick does, unless a fault says otherwise.
 
 #include "sim/Controller.h"
 #include "sim/Esp3.h"
@@ -38,10 +38,6 @@ struct Faults {
     uint32_t dropFrame = 0;
     int dropFrameAnswers = 0;
     int answerDelayMs = 0; // extra time before a controller's answer reaches the stick
-    // Every controller answer reaches the stick a second time, this many ms
-    // after the first, as through a repeater in range or a stick that passes
-    // an answer on twice; 0 for never.
-    int repeatAnswerAfterMs = 0;
     int corruptCount = 0;  // the next n packets (of the kind corruptField names) get a wrong CRC
     CrcField corruptField = CrcField::Data;
     int splitParts = 1;  // each packet to the PC written in this many pieces ...
@@ -61,12 +57,27 @@ struct Faults {
     // Set (for instance from a bus frame callback) to close the pty as Vanish() does, right after
     // the packet being handled; its answer is lost.
     bool vanish = false;
+    // Each packet to the PC waits (up to 100 ms) until the PC has read the previous one, as if
+    // the radio always kept telegrams a poll apart. A real stick does not wait; only tests that
+    // need one packet per read ask for this.
+    bool pacedByReads = false;
+};
+
+// An EnOcean repeater in range of the stick: it passes on every telegram it hears (the
+// controllers' answers and announcements, push-buttons) delayMs after the original, with the
+// repeater count in the status byte raised by one.
+struct Repeater {
+    bool inRange = false;
+    int delayMs = 80;
+    // The stick hears the repeater only: the originals are out of its range.
+    bool onlyRepeater = false;
 };
 
 struct Model {
     Stick stick;
     std::deque<Controller> controllers;
     Faults faults;
+    Repeater repeater;
 
     Controller& AddController(uint32_t id);
     Controller* FindController(uint32_t id);
@@ -136,7 +147,9 @@ class Installation {
     void Wake();
     void CloseFds();
     void Process(const Esp3Packet& packet);
-    void Route(const RadioTelegram& telegram, Clock::time_point now);
+    // A telegram on air reaches the stick: directly, through the repeater, or both.
+    void Hear(const RadioTelegram& telegram, Clock::time_point due, bool controllerAnswer,
+              std::vector<uint8_t>* mergeInto);
     void Enqueue(Esp3Packet packet, Clock::time_point due, bool controllerAnswer,
                  std::vector<uint8_t>* mergeInto);
     void Push(Chunk chunk);

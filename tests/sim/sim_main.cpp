@@ -25,7 +25,7 @@ constexpr uint32_t kControllerId = 0x01A2B3C4;
 
 void PrintHelp(const char* self)
 {
-    std::printf("Usage: %s [--announce SECONDS] [--help]\n"
+    std::printf("Usage: %s [--announce SECONDS] [--repeater MS] [--repeater-only] [--help]\n"
                 "\n"
                 "Starts a simulated EnOcean USB stick on a pseudo-terminal, with one wireless DALI\n"
                 "controller (ID 0x%08X) whose bus carries four control gear (short addresses 0 and 1,\n"
@@ -37,6 +37,8 @@ void PrintHelp(const char* self)
                 "and remove the link afterwards.\n"
                 "\n"
                 "  --announce SECONDS  the controller announces itself this often (default 5, 0 = never)\n"
+                "  --repeater MS       a repeater in range passes every telegram on MS ms after it\n"
+                "  --repeater-only     ... and the stick hears the controller only through it\n"
                 "  --help              this text\n",
                 self, kControllerId);
 }
@@ -46,19 +48,33 @@ void PrintHelp(const char* self)
 int main(int argc, char** argv)
 {
     int announceSeconds = 5;
+    sim::Repeater repeater;
+    const auto number = [&](int& i, const char* what) {
+        char* end = nullptr;
+        const long v = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : -1;
+        if (!end || *end || v < 0) {
+            std::fprintf(stderr, "%s: %s\n", argv[0], what);
+            std::exit(2);
+        }
+        return int(v);
+    };
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             PrintHelp(argv[0]);
             return 0;
         }
-        if (!std::strcmp(argv[i], "--announce") && i + 1 < argc) {
-            char* end = nullptr;
-            const long v = std::strtol(argv[++i], &end, 10);
-            if (*end || v < 0) {
-                std::fprintf(stderr, "%s: --announce needs a number of seconds\n", argv[0]);
-                return 2;
-            }
-            announceSeconds = int(v);
+        if (!std::strcmp(argv[i], "--announce")) {
+            announceSeconds = number(i, "--announce needs a number of seconds");
+            continue;
+        }
+        if (!std::strcmp(argv[i], "--repeater")) {
+            repeater.inRange = true;
+            repeater.delayMs = number(i, "--repeater needs a delay in ms");
+            continue;
+        }
+        if (!std::strcmp(argv[i], "--repeater-only")) {
+            repeater.inRange = true;
+            repeater.onlyRepeater = true;
             continue;
         }
         std::fprintf(stderr, "%s: unknown argument '%s' (try --help)\n", argv[0], argv[i]);
@@ -66,7 +82,8 @@ int main(int argc, char** argv)
     }
 
     sim::Installation installation(uint32_t(std::time(nullptr)));
-    installation.With([](sim::Model& m) {
+    installation.With([&](sim::Model& m) {
+        m.repeater = repeater;
         sim::Controller& c = m.AddController(kControllerId);
         c.bus.AddGear(0, 0x123456);
         c.bus.AddGear(1, 0x234567);

@@ -51,13 +51,13 @@ inline std::vector<uint8_t> OneByteResponse(uint8_t returnCode)
 // A controller telegram (RORG 0xD1) as the stick delivers it; the payload is
 // padded with zeros to its 9 bytes.
 inline std::vector<uint8_t> ControllerTelegram(std::vector<uint8_t> payload, uint32_t sender,
-                                               uint32_t destination, uint8_t signal = 0x40)
+                                               uint32_t destination, uint8_t signal = 0x40, uint8_t status = 0x00)
 {
     payload.resize(9);
     std::vector<uint8_t> data{0xD1};
     data.insert(data.end(), payload.begin(), payload.end());
     PutBigEndian(data, sender);
-    data.push_back(0x00);
+    data.push_back(status);
     std::vector<uint8_t> optional{0x01};
     PutBigEndian(optional, destination);
     optional.push_back(signal);
@@ -65,11 +65,12 @@ inline std::vector<uint8_t> ControllerTelegram(std::vector<uint8_t> payload, uin
     return Packet(1, data, optional);
 }
 
-inline std::vector<uint8_t> PushButtonTelegram(uint8_t rocker, uint32_t sender, uint8_t signal = 0x40)
+inline std::vector<uint8_t> PushButtonTelegram(uint8_t rocker, uint32_t sender, uint8_t signal = 0x40,
+                                               uint8_t status = 0x30)
 {
     std::vector<uint8_t> data{0xF6, rocker};
     PutBigEndian(data, sender);
-    data.push_back(0x30);
+    data.push_back(status);
     std::vector<uint8_t> optional{0x01};
     PutBigEndian(optional, 0xFFFFFFFF);
     optional.push_back(signal);

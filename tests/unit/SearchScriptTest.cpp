@@ -125,10 +125,9 @@ TEST(SearchNewDevices, SixtySixDevicesFillEveryAddressOnce)
     for (int a = 0; a < 64; ++a)
         EXPECT_EQ(h.Present("Device", a), "1") << a;
     EXPECT_EQ(h.devices.size(), 64u);
-    // Each pass ends on the same two lines for the devices left over; the box names the cause.
-    const int errors = h.LogLinesWith("Too many devices on DALI bus (P1)") +
-                       h.LogLinesWith("Luminaire Search Error, no free adress or other error");
-    EXPECT_EQ(h.boxes, Strings{script::SearchSummaryText(errors, 0, "Too many devices on DALI bus (P1)")});
+    // The box names the cause first and counts the two left over, named by their random addresses.
+    EXPECT_EQ(h.LogLinesWith("Luminaire Search Error, 2 device(s) left without a short address"), 1);
+    EXPECT_EQ(h.boxes, Strings{script::SearchSummaryText(2, 0, "Too many devices on DALI bus (P1)")});
     EXPECT_TRUE(h.badCalls.empty());
 }
 
@@ -183,12 +182,13 @@ TEST(SearchNewDevices, ADeviceAtRandomAddressFFFFFFWaitsForTheNextPass)
     h.RunResource(1001);
     EXPECT_EQ(a.shortAddress, 0);
     EXPECT_EQ(b.shortAddress, 1);
-    EXPECT_EQ(h.LogLinesWith("Luminaire Search Error, random address FFFFFF"), 1);
+    // Logged when it happens, and judged at the end: the next pass mended it.
+    EXPECT_EQ(h.LogLinesWith("Luminaire Search Error, random address FFFFFF"), 2);
     EXPECT_EQ(h.LogLinesWith("There is a device without an adresses"), 1);
     EXPECT_TRUE(h.badCalls.empty());
     EXPECT_EQ(
         h.boxes,
-        Strings{"Search finished with 1 error(s). First: Luminaire Search Error, random address FFFFFF"});
+        Strings{"Search finished with 1 warning(s). First: Luminaire Search Error, random address FFFFFF"});
 }
 
 TEST(SearchNewDevices, ADeviceThatKeepsNoAddressInTheDuplicateSearchIsWithdrawn)
@@ -206,8 +206,9 @@ TEST(SearchNewDevices, ADeviceThatKeepsNoAddressInTheDuplicateSearchIsWithdrawn)
     EXPECT_EQ(h.LogLinesWith("Too many devices"), 0);
     // It took no address but 0 in the table, not all of them.
     EXPECT_EQ(h.devices, (Strings{"3"}));
-    EXPECT_EQ(h.boxes, Strings{"Search finished with 1 warning(s). First: Device is not responding on new "
-                               "adress (DoppFirst0)"});
+    // The two left on one address are the error; the miss that left them there a warning.
+    EXPECT_EQ(h.boxes, Strings{"Search finished with 1 error(s) and 1 warning(s). First: Luminaire Search "
+                               "Error, 2 devices left on one short address (3)"});
 }
 
 // In the duplicate search too: the second unit on 1 never takes 0, and the second unit on 2,
@@ -228,8 +229,8 @@ TEST(SearchNewDevices, TheDuplicateSearchGivesOutAnAddressNobodyAnsweredOnAsALas
     EXPECT_EQ(h.bus.GearAt(2).size(), 1u);
     EXPECT_EQ(h.LogLinesWith("Device is not responding on new adress (DoppFirst0)"), 1);
     EXPECT_EQ(h.LogLinesWith("Too many devices"), 0);
-    EXPECT_EQ(h.boxes, Strings{"Search finished with 1 warning(s). First: Device is not responding on new "
-                               "adress (DoppFirst0)"});
+    EXPECT_EQ(h.boxes, Strings{"Search finished with 1 error(s) and 1 warning(s). First: Luminaire Search "
+                               "Error, 2 devices left on one short address (1)"});
 }
 
 TEST(SearchNewDevices, ADeviceLostRightAfterProgrammingIsPassedOverAndKeepsItsAddress)
@@ -318,7 +319,7 @@ TEST(SearchNewDevices, AUnitThatNeverTakesAnAddressLeavesTheOthersOneToTake)
         EXPECT_EQ(h.LogLinesWith("Too many devices"), 0);
         EXPECT_EQ(h.Present("Device", 62), "1");
         EXPECT_EQ(h.boxes, Strings{"Search finished with 1 error(s) and 2 warning(s). First: Luminaire Search "
-                                   "Error, no free adress or other error"});
+                                   "Error, 1 device(s) left without a short address (random address 0x383F95)"});
         EXPECT_TRUE(h.badCalls.empty()) << h.badCalls.front();
     }
 }
@@ -392,8 +393,14 @@ TEST(SearchNewSensors, ASensorAtRandomAddressZeroIsReported)
     ScriptHarness h;
     h.bus.AddSensor(kNone, 0xFFFFFF, 1).nextRandom = {0, 0};
     h.RunResource(1002);
-    EXPECT_EQ(h.LogLinesWith("Sensor Search Error, lower addr"), 2);
+    // Logged when it happens in either pass, and judged once at the end.
+    EXPECT_EQ(h.LogLinesWith("Sensor Search Error, lower addr"), 3);
     EXPECT_EQ(h.bus.sensors[0].shortAddress, kNone);
+    // Not mended: the box names the sensor left without an address first, then counts the cause.
+    ASSERT_EQ(h.boxes.size(), 1u);
+    const std::string left = "Search finished with 2 error(s). First: Sensor Search Error, 1 sensor(s) left "
+                             "without a short address (random address 0x";
+    EXPECT_EQ(h.boxes[0].substr(0, left.size()), left) << h.boxes[0];
 }
 
 TEST(SearchExistingDevices, RecordsWhichAddressesAnswer)
@@ -470,21 +477,23 @@ TEST(SearchNewUnits, OneFaultyUnitLeavesNoOtherWithoutAnAddress)
         {"sensors: 64 new, one misses its first programming", 1002, 0, 64, MissesFirst,
          "Search finished with 1 warning(s). First: Sensor is not responding on new adress (Norm"},
         {"devices: 10 new and one that never takes an address", 1001, 0, 11, NeverTakes,
-         "Search finished with 1 error(s) and 8 warning(s). First: Luminaire Search Error, no free adress or "
-         "other error"},
+         "Search finished with 1 error(s) and 8 warning(s). First: Luminaire Search Error, 1 device(s) left "
+         "without a short address (random address 0x"},
         {"devices: 40 new and one that never takes an address", 1001, 0, 41, NeverTakes,
-         "Search finished with 1 error(s) and 8 warning(s). First: Luminaire Search Error, no free adress or "
-         "other error"},
+         "Search finished with 1 error(s) and 8 warning(s). First: Luminaire Search Error, 1 device(s) left "
+         "without a short address (random address 0x"},
         {"sensors: 10 new and one that never takes an address", 1002, 0, 11, NeverTakes,
-         "Search finished with 1 error(s) and 2 warning(s). First: Sensor Search Error, no free adress or "
-         "other error"},
+         "Search finished with 1 error(s) and 2 warning(s). First: Sensor Search Error, 1 sensor(s) left "
+         "without a short address (random address 0x"},
         {"sensors: 40 new and one that never takes an address", 1002, 0, 41, NeverTakes,
-         "Search finished with 1 error(s) and 2 warning(s). First: Sensor Search Error, no free adress or "
-         "other error"},
+         "Search finished with 1 error(s) and 2 warning(s). First: Sensor Search Error, 1 sensor(s) left "
+         "without a short address (random address 0x"},
         {"devices: full bus and one more", 1001, 64, 1, NoRoom,
-         "Search finished with 1 error(s). First: Too many devices on DALI bus (P1)"},
+         // The cause, and the one left over counted and named.
+         "Search finished with 2 error(s). First: Too many devices on DALI bus (P1)"},
         {"sensors: full bus and one more", 1002, 64, 1, NoRoom,
-         "Search finished with 1 error(s). First: Too many sensors on DALI bus (P1)"},
+         // The cause, and the one left over counted and named.
+         "Search finished with 2 error(s). First: Too many sensors on DALI bus (P1)"},
     };
     for (const Case& c : cases) {
         for (uint32_t seed : {1u, 2u, 3u}) {
@@ -584,7 +593,26 @@ const std::string kNormalEnd = "200 Luminaire Search normal end, no more luminai
 const std::string kAllHave = "200 All devices have short adresses";
 const std::string kOneWithout = "300 There is a device without an adresses";
 const std::string kDoppel = "300 doppelsuche #";
-const std::string kNoFree = "Luminaire Search Error, no free adress or other error";
+// The unit left without an address, named by the random address it draws at the end.
+const std::string kLeftOne =
+    "Luminaire Search Error, 1 device(s) left without a short address (random address 0xC1F425)";
+
+// The search at the end for the one unit left without a short address (random address 0xC1F425):
+// Terminate, Initialise, Randomise, the bisection down to it, Withdraw, the check that no other
+// is left, Terminate.
+Counts WithEndSearchForOne(Counts counts, const std::string& prefix)
+{
+    for (const auto& [name, more] : Counts{{"Terminate", 2},
+                                           {"Initialise 255", 1},
+                                           {"Randomise", 1},
+                                           {"SetSearchAddr_H", 11},
+                                           {"SetSearchAddr_M", 10},
+                                           {"SetSearchAddr_L", 11},
+                                           {"Compare", 27},
+                                           {"Withdraw", 1}})
+        counts[prefix + name] += more;
+    return counts;
+}
 const std::string kTypeLine = "100  - - - - - ---------------- Sensor Typ  ";
 const std::string kRetryLine = "400  Sensor Typ Readout retry  0.0 / 3.0 auf addr ";
 
@@ -617,6 +645,7 @@ Counts FullSensorBusLog()
         log[kTypeLine + (a == 5 ? "0.0 / 4.0" : "1.0 / 1.0") + " auf addr " + std::to_string(a) +
             "gefunden"] = 2;
     log["500 Too many sensors on DALI bus (P1)"] = 1;
+    log["500 Sensor Search Error, 1 sensor(s) left without a short address (random address 0xC1F425)"] = 1;
     return log;
 }
 
@@ -792,7 +821,7 @@ std::vector<Scenario> Scenarios()
              u.ignoresProgramShortAddress = true;
              u.nextRandom.assign(8, R20);
          },
-         WithDefaults({{"QControlGear", (1 + 64 + 2) + 7 * (64 + 2)},
+         WithEndSearchForOne(WithDefaults({{"QControlGear", (1 + 64 + 2) + 7 * (64 + 2)},
                        {"Off", 1 + 7},
                        {"Reset", 1},
                        {"DAPC 170", 1},
@@ -806,8 +835,8 @@ std::vector<Scenario> Scenarios()
                        {"PrgShortAddr", 8},
                        {"Withdraw", 8},
                        {"QMissingShortAddr", 7},
-                       {"RecallMinLevel", 1}}),
-         333 + 50 + 111 + 7 * 111 + 8 * 50,
+                       {"RecallMinLevel", 1}}), ""),
+         333 + 50 + 111 + 7 * 111 + 8 * 50 + 111,
          {{kStep, 8 * 25},
           {kProgramme, 8},
           {"400 Device is not responding on new adress (Norm0)", 1},
@@ -818,12 +847,12 @@ std::vector<Scenario> Scenarios()
           {"400 Device is not responding on new adress (Norm5)", 1},
           {"400 Device is not responding on new adress (Norm6)", 1},
           {"400 Device is not responding on new adress (Norm7)", 1},
-          {"500 " + kNoFree, 1},
+          {"500 " + kLeftOne, 1},
           {kNormalEnd, 8},
           {kOneWithout, 7}},
          {0, 1, 3, 4, 6, 7, 9, 10, 12},
          {kNone},
-         {"Search finished with 1 error(s) and 8 warning(s). First: " + kNoFree}},
+         {"Search finished with 1 error(s) and 8 warning(s). First: " + kLeftOne}},
 
         // Existing devices: one alone on 2 that goes mute when the duplicate search programs it,
         // two sharing 5 (R18 keeps it, R21 moves to the lowest free address, 0).
@@ -891,7 +920,9 @@ std::vector<Scenario> Scenarios()
                        {"RecallMinLevel", 1}}),
          (333 + 50 + 111) + (111 + 333 + 50),
          {{kStep, 24 + 25},
-          {"500 Luminaire Search Error, lower addr", 1},
+          // Logged when it happens, judged at the end: a later pass addressed the device.
+          {"300 Luminaire Search Error, lower addr", 1},
+          {"400 Luminaire Search Error, lower addr", 1},
           {kOneWithout, 1},
           {kProgramme, 1},
           {kResponding, 1},
@@ -901,7 +932,7 @@ std::vector<Scenario> Scenarios()
           {kAllHave, 1}},
          {0, 1},
          {0},
-         {"Search finished with 1 error(s). First: Luminaire Search Error, lower addr"}},
+         {"Search finished with 1 warning(s). First: Luminaire Search Error, lower addr"}},
 
         // The second device's first random address is FFFFFF: found after the first device was
         // programmed in the same pass, it waits for the next pass and its new address R22.
@@ -935,13 +966,14 @@ std::vector<Scenario> Scenarios()
           {kResponding, 2},
           {kShow, 2},
           {kGroups, 2},
-          {"500 Luminaire Search Error, random address FFFFFF", 1},
+          {"300 Luminaire Search Error, random address FFFFFF", 1},
+          {"400 Luminaire Search Error, random address FFFFFF", 1},
           {kOneWithout, 1},
           {kNormalEnd, 1},
           {kAllHave, 1}},
          {0, 1, 3},
          {0, 1},
-         {"Search finished with 1 error(s). First: Luminaire Search Error, random address FFFFFF"}},
+         {"Search finished with 1 warning(s). First: Luminaire Search Error, random address FFFFFF"}},
 
         // Every address taken, a second device on 5 and a new one: the new one is found in the
         // first search and in all seven passes and gets no address (P1, logged once); the
@@ -955,7 +987,7 @@ std::vector<Scenario> Scenarios()
              h.bus.AddGear(5).nextRandom = {R22};
              h.bus.AddGear().nextRandom.assign(8, R20);
          },
-         WithDefaults({{"QControlGear", 1 + 8 * 64 + 2 * 64},
+         WithEndSearchForOne(WithDefaults({{"QControlGear", 1 + 8 * 64 + 2 * 64},
                        {"RecallMaxLevel", 8 * 64},
                        {"Off", 8 + 64},
                        {"DAPC 170", 2},
@@ -973,12 +1005,13 @@ std::vector<Scenario> Scenarios()
                        {"PrgShortAddr", 64},
                        {"Withdraw", 8 + 64},
                        {"QMissingShortAddr", 7},
-                       {"RecallMinLevel", 1}}),
-         (50 + 111) + 7 * 111 + 64 * (111 + 50),
+                       {"RecallMinLevel", 1}}), ""),
+         (50 + 111) + 7 * 111 + 64 * (111 + 50) + 111,
          {{kStep, 8 * 25 + 63 * 25 + 2 * 25},
           {kProgramme, 8 + 63 + 2},
           {"500 Too many devices on DALI bus (P1)", 1},
           {"500 Too many devices on DALI bus (P2)", 1},
+          {"500 " + kLeftOne, 1},
           {kOneWithout, 7},
           {kDoppel, 64},
           {kResponding, 64},
@@ -986,7 +1019,7 @@ std::vector<Scenario> Scenarios()
           {kNormalEnd, 63}},
          FoundProgress(8 + 65),
          FullBusAddresses(),
-         {"Search finished with 2 error(s). First: Too many devices on DALI bus (P1)"}},
+         {"Search finished with 3 error(s). First: Too many devices on DALI bus (P1)"}},
 
         {"new sensors: an empty bus",
          1002,
@@ -1103,7 +1136,7 @@ std::vector<Scenario> Scenarios()
              h.bus.AddSensor(5, 0xFFFFFF, 1).nextRandom = {R22};
              h.bus.AddSensor(kNone, 0xFFFFFF, 1).nextRandom = {R20, R20};
          },
-         {{"COff", 2 + 64 * 2},
+         WithEndSearchForOne({{"COff", 2 + 64 * 2},
           {"CQBallast", 1 + 64 + 64 * 2},
           {"CTerminate", 2 + 64 + 1},
           {"CInitialise 255", 2},
@@ -1118,14 +1151,14 @@ std::vector<Scenario> Scenarios()
           {"CWithdraw", 2 + 64},
           {"CSetDTR 15", 2 * 64},
           {"CSetDTR1 0", 2 * 64},
-          {"CReadMemLoc", 2 * 64}},
+          {"CReadMemLoc", 2 * 64}}, "C"),
          // Per pass 333 and 333 after deleting the address; per address 333, 333 after
-         // programming, 33 and 100.
-         2 * (333 + 333) + 64 * (333 + 333 + 33 + 100),
+         // programming, 33 and 100; 333 in the end's search for the sensor left.
+         2 * (333 + 333) + 64 * (333 + 333 + 33 + 100) + 333,
          FullSensorBusLog(),
          FoundProgress(2 + 65),
          FullBusAddresses(),
-         {"Search finished with 1 error(s). First: Too many sensors on DALI bus (P1)"}},
+         {"Search finished with 2 error(s). First: Too many sensors on DALI bus (P1)"}},
 
         {"existing devices at 0 and 5",
          1003,
