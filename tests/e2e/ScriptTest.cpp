@@ -201,13 +201,14 @@ TEST_F(Scripts, TenNewDevicesAfterAResetGetAddressesInTheOrderOfTheirRandomAddre
 // A repeater in range passes every answer on again, with its count raised,
 // the copy often landing in a later Compare's wait, which has the same frame
 // and so the same answer bytes. The copies are no answers: the search gives
-// every device the address it gets without the repeater, with no box and the
-// same commands. With the original out of range, the repeater's copies are
+// every device or sensor the address it gets without the repeater, with no
+// box and the same commands. With the original out of range, the repeater's copies are
 // the answers.
 struct RepeaterCase {
     int radioDelayMs;
     int copyAfterMs;
     bool onlyRepeater = false;
+    bool sensors = false; // the new-sensor search instead
 };
 
 class ScriptsThroughARepeater : public Scripts, public ::testing::WithParamInterface<RepeaterCase> {
@@ -216,21 +217,23 @@ class ScriptsThroughARepeater : public Scripts, public ::testing::WithParamInter
         std::vector<int> addresses;
         std::size_t commands = 0;
     };
-    Outcome SearchFiveNewDevices()
+    Outcome SearchFiveNewUnits()
     {
-        Bus([](sim::DaliBus& bus) {
+        const bool sensors = GetParam().sensors;
+        Bus([&](sim::DaliBus& bus) {
             bus.gear.clear();
+            bus.sensors.clear();
             for (uint32_t r : {0x5A3C01u, 0x10F00Fu, 0x4B0000u, 0x2C5A5Au, 0x3000FFu})
-                bus.AddGear().nextRandom = {r};
+                (sensors ? bus.AddSensor(sim::kNoShortAddress, 0xFFFFFF, 4) : bus.AddGear()).nextRandom = {r};
             return 0;
         });
         installation.With([](sim::Model& model) { model.FindController(ControllerId)->commands.clear(); });
         dialogs.answers = {MsgResult::No};
-        main->SpeedButton2->click();
+        (sensors ? main->SpeedButton4 : main->SpeedButton2)->click();
         Outcome outcome;
         outcome.commands = Commands().size();
         Bus([&](sim::DaliBus& bus) {
-            for (const sim::DaliUnit& u : bus.gear)
+            for (const sim::DaliUnit& u : sensors ? bus.sensors : bus.gear)
                 outcome.addresses.push_back(u.shortAddress);
             return 0;
         });
@@ -238,10 +241,10 @@ class ScriptsThroughARepeater : public Scripts, public ::testing::WithParamInter
     }
 };
 
-TEST_P(ScriptsThroughARepeater, EveryDeviceGetsItsAddressAndNothingIsShown)
+TEST_P(ScriptsThroughARepeater, EveryUnitGetsItsAddressAndNothingIsShown)
 {
     const RepeaterCase c = GetParam();
-    const Outcome clean = SearchFiveNewDevices();
+    const Outcome clean = SearchFiveNewUnits();
     ASSERT_EQ(Boxes().size(), 1u); // the question alone
     // The last answers heard directly are forgotten before only the repeater
     // is heard: within the window its copies of them would be copies.
@@ -250,7 +253,7 @@ TEST_P(ScriptsThroughARepeater, EveryDeviceGetsItsAddressAndNothingIsShown)
         model.faults.answerDelayMs = c.radioDelayMs;
         model.repeater = {true, c.copyAfterMs, c.onlyRepeater};
     });
-    const Outcome repeated = SearchFiveNewDevices();
+    const Outcome repeated = SearchFiveNewUnits();
     EXPECT_EQ(repeated.addresses, clean.addresses);
     EXPECT_EQ(std::set<int>(repeated.addresses.begin(), repeated.addresses.end()),
               (std::set<int>{0, 1, 2, 3, 4}));
@@ -265,7 +268,9 @@ INSTANTIATE_TEST_SUITE_P(Delays, ScriptsThroughARepeater,
                                            RepeaterCase{0, 150}, RepeaterCase{25, 5}, RepeaterCase{25, 30},
                                            RepeaterCase{25, 80}, RepeaterCase{25, 150}, RepeaterCase{40, 5},
                                            RepeaterCase{40, 30}, RepeaterCase{40, 80}, RepeaterCase{40, 150},
-                                           RepeaterCase{0, 30, true}, RepeaterCase{25, 30, true}));
+                                           RepeaterCase{0, 30, true}, RepeaterCase{25, 30, true},
+                                           RepeaterCase{25, 80, false, true}, RepeaterCase{40, 150, false, true},
+                                           RepeaterCase{25, 30, true, true}));
 
 // The stick is pulled in the middle of a new-device or new-sensor search: the
 // failed write's box is the only one after the question, and nothing that was

@@ -97,6 +97,9 @@ void CheckTelegram(Link& link, const Bytes& p, const RadioTelegram& t)
     const uint8_t ol = p[3];
     if (p[4] == PacketRadio && p[6] == RorgManufacturer && dl == 15 && ol == 7) {
         FUZZ_CHECK(t.senderId == BigEndian(p, 16) && t.destinationId == BigEndian(p, 22));
+        // The repeater count from the status byte; the RORG and payload are what a copy repeats.
+        FUZZ_CHECK(t.repeaterCount == (p[20] & 0x0F) && t.contentLength == 10);
+        FUZZ_CHECK(std::equal(t.content.begin(), t.content.begin() + 10, p.begin() + 6));
         FUZZ_CHECK(t.controllerSignal && *t.controllerSignal >= 0 && *t.controllerSignal <= 100);
         if (p[26] <= 100) FUZZ_CHECK(*t.controllerSignal == 100 - p[26]);
         const bool answer =
@@ -115,6 +118,8 @@ void CheckTelegram(Link& link, const Bytes& p, const RadioTelegram& t)
         FUZZ_CHECK(t.buttonSignal && *t.buttonSignal >= 0 && *t.buttonSignal <= 100);
         if (p[18] <= 100) FUZZ_CHECK(*t.buttonSignal == 100 - p[18]);
         FUZZ_CHECK(t.senderId == BigEndian(p, 8) && t.rockerByte == p[7]);
+        FUZZ_CHECK(t.repeaterCount == (p[12] & 0x0F) && t.contentLength == 2);
+        FUZZ_CHECK(t.content[0] == p[6] && t.content[1] == p[7]);
         FUZZ_CHECK(IsIdText(t.idText) && t.idText == IdText(t.senderId));
         FUZZ_CHECK(t.buttonLine == t.idText + " - Key " + t.keyText);
         const std::map<int, std::string> pressed{{0x10, "1"}, {0x30, "2"}, {0x50, "3"}, {0x70, "4"}};
