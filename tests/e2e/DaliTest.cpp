@@ -16,7 +16,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -441,7 +440,10 @@ TEST_F(Dali, TelegramsArrivingJustBeforeAFlushAreHandledAndAnswersAmongThemDropp
         chunk.insert(chunk.end(), more.begin(), more.end());
     installation.InjectRaw(chunk);
     ASSERT_TRUE(installation.WaitWritten(1000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // through the pty
+    // Through the pty: all of it readable at the tool's end before the command
+    // starts, however late a busy machine hands it on.
+    ASSERT_TRUE(
+        PumpUntil([&] { return installation.UnreadByProgram() >= static_cast<int>(chunk.size()); }, 5000));
 
     const dali::DaliSendFrame frame = main->SendDaliCommand("QActualLevel", -1, 's', 3, 0);
     EXPECT_EQ(frame.AnswerValue, 200);

@@ -318,10 +318,11 @@ void Installation::Push(Chunk chunk)
     out_.insert(at, std::move(chunk));
 }
 
-bool Installation::SlaveHasUnread()
+int Installation::UnreadByProgram()
 {
+    // The pty's input queue is one, whichever end of the slave asks.
     int n = 0;
-    return slave_ >= 0 && ::ioctl(slave_, FIONREAD, &n) == 0 && n > 0;
+    return slave_ >= 0 && ::ioctl(slave_, FIONREAD, &n) == 0 ? n : 0;
 }
 
 int Installation::NextWaitMs()
@@ -347,7 +348,7 @@ void Installation::Flush()
         // its input first (the program flushes before each send).
         const bool paced = model_.faults.pacedByReads && lastWrite_ > lastInput_;
         if (paced && c.written == 0 && now < c.due + std::chrono::milliseconds(kPaceLimitMs) &&
-            (now < lastWrite_ + std::chrono::milliseconds(kSettleMs) || SlaveHasUnread()))
+            (now < lastWrite_ + std::chrono::milliseconds(kSettleMs) || UnreadByProgram() > 0))
             return;
         const ssize_t n = ::write(master_, c.bytes.data() + c.written, c.bytes.size() - c.written);
         if (n < 0) {

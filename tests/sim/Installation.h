@@ -130,6 +130,8 @@ class Installation {
     bool WaitUntil(const std::function<bool(Model&)>& pred, int timeoutMs);
     // Waits until everything queued for the PC has been written.
     bool WaitWritten(int timeoutMs);
+    // Bytes written to the pty that the program has not read yet.
+    int UnreadByProgram();
 
     Stats GetStats();
 
@@ -155,7 +157,6 @@ class Installation {
     void Push(Chunk chunk);
     void Flush();
     int NextWaitMs();
-    bool SlaveHasUnread();
     double NowMs() const;
 
     std::mutex mutex_;

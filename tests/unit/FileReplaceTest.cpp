@@ -570,7 +570,9 @@ TEST_F(FileReplace, ALoadDuringASaveInPlaceReadsOneWholeText)
         if (seen != a && seen != b) ++mixed;
         int status = 0;
         done = waitpid(saver, &status, WNOHANG);
-        if (done == saver) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (done == saver) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
     }
     EXPECT_EQ(mixed, 0) << "of " << loads << " loads";
 }
