@@ -5,9 +5,11 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QSlider>
+#include <QTextBoundaryFinder>
 #include <QValidator>
 
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -19,6 +21,61 @@ std::function<bool(const QWidget*)> gRefuses;
 bool Refused(const QWidget* control)
 {
     return gRefuses && gRefuses(control);
+}
+
+// Where a text's pieces of one kind begin and end, 0 and its length among
+// them: characters, words and the gaps between them, sentences; a line or a
+// paragraph of a one-line edit is its whole text.
+std::vector<int> PieceBounds(const QString& text, QAccessible::TextBoundaryType type)
+{
+    const int length = int(text.size());
+    std::vector<int> bounds{0};
+    QTextBoundaryFinder::BoundaryType kind = QTextBoundaryFinder::Grapheme;
+    switch (type) {
+    case QAccessible::CharBoundary: kind = QTextBoundaryFinder::Grapheme; break;
+    case QAccessible::WordBoundary: kind = QTextBoundaryFinder::Word; break;
+    case QAccessible::SentenceBoundary: kind = QTextBoundaryFinder::Sentence; break;
+    case QAccessible::ParagraphBoundary:
+    case QAccessible::LineBoundary:
+    case QAccessible::NoBoundary:
+        if (length > 0) bounds.push_back(length);
+        return bounds;
+    }
+    QTextBoundaryFinder finder(kind, text);
+    // The finder gives -1 past the end: only a step forward is taken.
+    for (qsizetype at = finder.toNextBoundary(); at > bounds.back() && at <= length; at = finder.toNextBoundary()) {
+        // A run of spaces or signs between two words is one gap, not one piece each.
+        const bool edge = finder.boundaryReasons() &
+                          (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem);
+        if (kind != QTextBoundaryFinder::Word || edge || at == length) bounds.push_back(int(at));
+    }
+    if (length > 0 && bounds.back() != length) bounds.push_back(length);
+    return bounds;
+}
+
+// The piece before (-1), at (0) or after (+1) an offset. The caret after the
+// last character stands in the last word, sentence or line, but on no
+// character. An offset outside the text is refused (-1, -1).
+QString PieceNear(const QString& text, int offset, QAccessible::TextBoundaryType type, int step, int* start,
+                  int* end)
+{
+    const int length = int(text.size());
+    *start = *end = -1;
+    if (offset < 0 || offset > length) return {};
+    const std::vector<int> bounds = PieceBounds(text, type);
+    const int pieces = int(bounds.size()) - 1;
+    int piece = 0;
+    while (piece < pieces && bounds[piece + 1] <= offset)
+        ++piece;
+    if (piece == pieces && type != QAccessible::CharBoundary) piece = pieces - 1;
+    piece += step;
+    if (piece < 0 || piece >= pieces) {
+        *start = *end = piece < 0 ? 0 : length;
+        return {};
+    }
+    *start = bounds[piece];
+    *end = bounds[piece + 1];
+    return text.mid(*start, *end - *start);
 }
 
 // An edit as Qt's own interface presents it, with every change asked first.
@@ -82,6 +139,19 @@ class EditAccess : public QAccessibleWidget,
     void setCursorPosition(int position) override { Edit()->setCursorPosition(position); }
     QString text(int start, int end) const override { return Edit()->text().mid(start, end - start); }
     int characterCount() const override { return int(Edit()->text().size()); }
+    // Qt's own spin for ever on a word or sentence at the end of the text.
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
+    {
+        return PieceNear(Edit()->text(), offset, type, -1, start, end);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
+    {
+        return PieceNear(Edit()->text(), offset, type, 0, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
+    {
+        return PieceNear(Edit()->text(), offset, type, 1, start, end);
+    }
     QRect characterRect(int offset) const override
     {
         const QLineEdit* edit = Edit();
