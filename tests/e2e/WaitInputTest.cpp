@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointingDevice>
 #include <QPushButton>
@@ -505,6 +506,116 @@ TEST_F(WaitInput, AKeyHeldThroughAWaitDoesNotActAfterIt)
     key(QEvent::KeyRelease, 2050, false);
     EXPECT_EQ(devices->currentIndex(), 1);
     EXPECT_EQ(beeps, 1);
+}
+
+// A key held through the wait that ends with a box, or held as a box opens:
+// its auto-repeats, flagged or as X's release-and-press pairs with one
+// timestamp, do not answer the box, nor does its release; a press made after
+// the box opened does.
+struct HeldKey {
+    const char* name;
+    Qt::Key key;
+    bool pressedInWait;
+    bool xPairs;
+};
+
+void PrintTo(const HeldKey& held, std::ostream* out)
+{
+    *out << held.name;
+}
+
+class HeldKeys : public WaitInput, public ::testing::WithParamInterface<HeldKey> {};
+
+TEST_P(HeldKeys, OnlyAPressMadeAfterTheBoxOpenedAnswersIt)
+{
+    const HeldKey& held = GetParam();
+    StartWithAChoiceThatEndsInABox();
+    platform::QtDialogs real;
+    dialogs.shownBy = &real;
+    const auto key = [&](QWidget* to, QEvent::Type type, ulong at, bool repeat) {
+        QKeyEvent event(type, held.key, Qt::NoModifier, QString(), repeat);
+        event.setTimestamp(at);
+        QApplication::sendEvent(to, &event);
+    };
+    bool openThroughTheHold = false;
+    bool answered = false;
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    dialogs.whileBoxOpen = [&] {
+        giveUp.start(3000);
+        QTimer::singleShot(50, main, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QWidget* to = box->focusWidget() ? box->focusWidget() : box;
+            for (ulong at = 1500; at < 1650; at += 30) {
+                key(to, QEvent::KeyRelease, at, !held.xPairs);
+                key(to, QEvent::KeyPress, at, !held.xPairs);
+            }
+            key(to, QEvent::KeyRelease, 1700, false);
+            openThroughTheHold = box->isVisible();
+            key(to, QEvent::KeyPress, 2000, false);
+            answered = !box->isVisible();
+            key(to, QEvent::KeyRelease, 2050, false);
+        });
+    };
+    QWidget* focus = main->ComboBoxDaliDevices;
+    if (held.pressedInWait) {
+        OnceACommandIsOnAir([&] { key(focus, QEvent::KeyPress, 1000, false); });
+        PickItem(main->ComboBoxDaliDevices, main->ComboBoxDaliDevices->findText("5"));
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>({"error doppelte Group"}));
+    } else {
+        key(focus, QEvent::KeyPress, 1000, false);
+        platform::App().ShowMessage("held");
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>({"held"}));
+    }
+    EXPECT_TRUE(openThroughTheHold);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(beeps, held.pressedInWait ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WaitInput, HeldKeys,
+                         ::testing::Values(HeldKey{"ReturnInTheWait", Qt::Key_Return, true, false},
+                                           HeldKey{"EscapeInTheWaitAsXPairs", Qt::Key_Escape, true, true},
+                                           HeldKey{"ReturnBeforeABox", Qt::Key_Return, false, false}),
+                         [](const ::testing::TestParamInfo<HeldKey>& info) { return info.param.name; });
+
+// A screen reader's "show menu" on the menu bar's titles during a wait: only
+// Programm's menu opens, the others stay shut in the wait and after it, with
+// the wait's one beep. Outside a wait they open.
+TEST_F(WaitInput, OnlyProgrammsMenuOpensByAccessibilityDuringAWait)
+{
+    installation.With([](sim::Model& model) { model.faults.answerDelayMs = 300; });
+    StartAndConnect();
+    main->EditCurrentRemoteId->setText("0x01A2B3C4");
+    QMenuBar* bar = main->menuBar();
+    QMenu* const others[] = {main->Communication1, main->System1, main->EnOceanUSBinterface1, main->Help1};
+    std::vector<std::string> openInWait;
+    bool programmOpened = false;
+    OnceACommandIsOnAir([&] {
+        for (QMenu* menu : others) {
+            user::ShowMenuAccessibly(bar, menu);
+            Pump(20);
+            if (menu->isVisible()) openInWait.push_back(menu->title().toStdString());
+        }
+        user::ShowMenuAccessibly(bar, main->Programm1);
+        programmOpened = main->Programm1->isVisible();
+        main->Programm1->hide();
+    });
+    user::Click(main->Button5); // "All max"
+    Pump(100);
+    EXPECT_EQ(openInWait, std::vector<std::string>());
+    EXPECT_TRUE(programmOpened);
+    for (QMenu* menu : others)
+        EXPECT_FALSE(menu->isVisible()) << menu->title().toStdString() << " after the wait";
+    EXPECT_EQ(Commands(ForwardFrames()), Frames({0xFF05}));
+    EXPECT_EQ(beeps, 1);
+
+    user::ShowMenuAccessibly(bar, main->System1);
+    EXPECT_TRUE(main->System1->isVisible());
+    main->System1->hide();
 }
 
 // Alt reaches the menu bar during a wait, and its keys reach Programm > Close,

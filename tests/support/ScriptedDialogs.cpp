@@ -8,6 +8,7 @@ MsgResult ScriptedDialogs::MessageBox(const std::string& text, const std::string
 {
     boxes.push_back({caption, text, icon, buttons});
     if (whileBoxOpen) whileBoxOpen();
+    if (shownBy) return shownBy->MessageBox(text, caption, icon, buttons);
     if (!answers.empty()) {
         const MsgResult answer = answers.front();
         answers.pop_front();
@@ -39,4 +40,5 @@ void ScriptedDialogs::Reset()
     fileRequests.clear();
     fileAnswers.clear();
     whileBoxOpen = nullptr;
+    shownBy = nullptr;
 }

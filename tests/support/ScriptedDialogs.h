@@ -28,6 +28,10 @@ public:
     std::deque<platform::MsgResult> answers;
     std::vector<platform::FileDialogRequest> fileRequests;
     std::deque<std::optional<std::string>> fileAnswers;
-    // Runs while a box is "open", as a modal loop would let timers run.
+    // Runs while a box is "open", as a modal loop would let timers run; with
+    // shownBy, just before the box opens, to arm timers that act in it.
     std::function<void()> whileBoxOpen;
+    // When set, boxes are shown by it (real boxes, answered by their input)
+    // and still recorded.
+    platform::Dialogs* shownBy = nullptr;
 };

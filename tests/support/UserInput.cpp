@@ -88,6 +88,20 @@ void ChooseMenuItemAccessibly(QMenu* menu, QAction* item)
     FAIL() << "no item " << item->text().toStdString();
 }
 
+void ShowMenuAccessibly(QMenuBar* bar, QMenu* menu)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(face);
+    for (int i = 0; i < face->childCount(); ++i) {
+        QAccessibleInterface* child = face->child(i);
+        if (child->object() != menu->menuAction()) continue;
+        ASSERT_TRUE(child->actionInterface());
+        child->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        return;
+    }
+    FAIL() << "no title " << menu->title().toStdString();
+}
+
 void SetTextAccessibly(QWidget* edit, const QString& text)
 {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(edit);

@@ -38,6 +38,8 @@ void ActAccessibly(QWidget* control, const QString& action);
 // A menu's item pressed through the menu's accessibility interface, which
 // reaches it whether the menu is open or not.
 void ChooseMenuItemAccessibly(QMenu* menu, QAction* item);
+// A menu bar's title asked to show its menu, as a screen reader does.
+void ShowMenuAccessibly(QMenuBar* bar, QMenu* menu);
 // An edit's whole text set, or text inserted into it, by such a tool.
 void SetTextAccessibly(QWidget* edit, const QString& text);
 void InsertTextAccessibly(QWidget* edit, int offset, const QString& text);

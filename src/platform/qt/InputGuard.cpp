@@ -38,8 +38,7 @@ void InputGuard::KeepLive(QAction* menuTitle)
 void InputGuard::Forget()
 {
     buttons_ = {};
-    keys_.clear();
-    releasedKey_ = 0;
+    keys_ |= held_;
     touch_ = false;
     tablet_ = false;
 }
@@ -95,22 +94,46 @@ bool InputGuard::ForMenuBar(const QObject* receiver, const QKeyEvent* key) const
     return qobject_cast<const QMenuBar*>(target) != nullptr;
 }
 
+bool InputGuard::RepeatsIgnoredKey(const QKeyEvent* key) const
+{
+    const int code = key->key();
+    return key->isAutoRepeat() ? keys_.contains(code)
+                               : code == releasedKey_ && key->timestamp() != 0 && key->timestamp() == releasedAt_;
+}
+
 bool InputGuard::KeyPress(QObject* receiver, QKeyEvent* key)
 {
     const int code = key->key();
-    const bool repeat = key->isAutoRepeat() ? keys_.contains(code)
-                                            : code == releasedKey_ && key->timestamp() != 0 &&
-                                                  key->timestamp() == releasedAt_;
+    const bool repeat = RepeatsIgnoredKey(key);
     releasedKey_ = 0;
     if (repeat) {
         keys_.insert(code);
         return Ignore(key, false);
     }
+    if (!key->isAutoRepeat()) held_.insert(code);
     // A press anew: a release of an earlier one that never came is not awaited.
     keys_.remove(code);
     if (ForMenuBar(receiver, key) || !InWindow(receiver) || !guarding_()) return false;
     keys_.insert(code);
     return Ignore(key, true);
+}
+
+void InputGuard::KeepClosedInWait(QMenu* menu)
+{
+    if (!window_ || (liveTitle_ && menu->menuAction() == liveTitle_)) return;
+    const QWidget* owner = menu->parentWidget();
+    if (!owner || owner->window() != window_ || !guarding_()) return;
+    if (ignored_) ignored_();
+    // The show event comes before the menu is put on screen: kept off it,
+    // and hidden as soon as its showing is done.
+    menu->setAttribute(Qt::WA_DontShowOnScreen);
+    QMetaObject::invokeMethod(
+        menu,
+        [menu] {
+            menu->hide();
+            menu->setAttribute(Qt::WA_DontShowOnScreen, false);
+        },
+        Qt::QueuedConnection);
 }
 
 bool InputGuard::eventFilter(QObject* receiver, QEvent* event)
@@ -141,15 +164,18 @@ bool InputGuard::eventFilter(QObject* receiver, QEvent* event)
         if (event->type() == QEvent::MouseButtonRelease) buttons_ &= ~mouse->button();
         return Ignore(event, false);
     }
-    case QEvent::ShortcutOverride:
+    case QEvent::ShortcutOverride: {
         // Claimed as a plain key, so that no shortcut acts; the key is then ignored.
-        if (ForMenuBar(receiver, static_cast<QKeyEvent*>(event)) || !guarding()) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!RepeatsIgnoredKey(key) && (ForMenuBar(receiver, key) || !guarding())) return false;
         event->accept();
         return true;
+    }
     case QEvent::KeyPress:
         return KeyPress(receiver, static_cast<QKeyEvent*>(event));
     case QEvent::KeyRelease: {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat()) held_.remove(key->key());
         if (!keys_.contains(key->key())) return false;
         if (!key->isAutoRepeat()) {
             keys_.remove(key->key());
@@ -188,6 +214,9 @@ bool InputGuard::eventFilter(QObject* receiver, QEvent* event)
         return true;
     case QEvent::Drop:
         return guarding() && Ignore(event, true);
+    case QEvent::Show:
+        if (auto* menu = qobject_cast<QMenu*>(receiver)) KeepClosedInWait(menu);
+        return false;
     default:
         return false;
     }

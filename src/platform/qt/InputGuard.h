@@ -9,9 +9,17 @@
 // close box and other windows (boxes, dialogs, menus) are not touched. Alt
 // and the keys to the menu bar pass, so that the keyboard reaches Close.
 //
-// A remembered press is forgotten once its release can no longer come to the
-// window: a box opens, the window loses the keyboard or is blocked, or the
-// same button or key is pressed anew (not as an auto-repeat).
+// A remembered mouse press is forgotten once its release can no longer come
+// to the window: a box opens, the window loses the keyboard or is blocked, or
+// the same button is pressed anew. A key is remembered until its real release
+// or a press anew (not an auto-repeat), wherever they go: the repeats of a key
+// held through a wait are ignored in the box that ends it too. So are those
+// of any key held as a box opens: a box is answered only by a press that
+// began after it opened.
+//
+// No menu of the window but the one holding Close opens inside a wait,
+// however it is opened (an accessibility tool opens one by a call): it is
+// closed again, with the beep, before it is on screen or takes a click.
 //
 // An event filter on the application: it sees the window system's events and
 // those that tests send straight to a widget alike.
@@ -24,6 +32,7 @@
 
 class QAction;
 class QKeyEvent;
+class QMenu;
 class QWidget;
 
 namespace platform {
@@ -43,7 +52,9 @@ class InputGuard : public QObject {
     void KeepLive(QAction* menuTitle);
     // Whether an event for the receiver goes to the main window.
     bool InWindow(const QObject* receiver) const;
-    // Forgets every press that was ignored: its release will not come.
+    // A box opens, or the window loses the keyboard: the mouse presses that
+    // were ignored are forgotten (their releases will not come to the
+    // window); the keys held now are ignored until their real release.
     void Forget();
 
   protected:
@@ -54,6 +65,8 @@ class InputGuard : public QObject {
     bool Ignore(QEvent* event, bool press);
     bool ForMenuBar(const QObject* receiver, const QKeyEvent* key) const;
     bool KeyPress(QObject* receiver, QKeyEvent* key);
+    bool RepeatsIgnoredKey(const QKeyEvent* key) const;
+    void KeepClosedInWait(QMenu* menu);
 
     std::function<bool()> guarding_;
     std::function<void()> ignored_;
@@ -63,6 +76,8 @@ class InputGuard : public QObject {
     // are ignored too, even once the wait is over.
     Qt::MouseButtons buttons_;
     QSet<int> keys_;
+    // Keys pressed and not yet released, wherever they went.
+    QSet<int> held_;
     // The last release of a key whose press was ignored: on X, Qt may hand
     // on an auto-repeat pair as a release and a press with one timestamp.
     int releasedKey_ = 0;
