@@ -1,9 +1,10 @@
-// What a screen reader reads of the main window's edits: the character,
+// What a screen reader reads of the program's one-line edits: the character,
 // word, sentence, line or paragraph at, before and after an offset.
 
 #include "Fixture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
 
 #include <chrono>
@@ -124,15 +125,21 @@ void ExpectEveryPieceAnswered(QLineEdit* edit)
 class EditTextAccess : public ToolTest {};
 
 // The caret after the last character, where a screen reader asks after
-// typing, among the offsets: every edit answers at once.
+// typing, among the offsets: every edit answers at once, the main window's
+// and the dialogs' alike.
 TEST_F(EditTextAccess, EveryEditAnswersEveryKindAtEveryOffset)
 {
     StartTool();
     const Deadline deadline(std::chrono::seconds(20));
-    const QList<QLineEdit*> edits = main->findChildren<QLineEdit*>();
-    ASSERT_FALSE(edits.isEmpty());
-    for (QLineEdit* edit : edits)
-        ExpectEveryPieceAnswered(edit);
+    changeId->Edit1->setText(QStringLiteral("FF80"));
+    int edits = 0;
+    for (QWidget* control : QApplication::allWidgets()) {
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            ExpectEveryPieceAnswered(edit);
+            ++edits;
+        }
+    }
+    EXPECT_GT(edits, main->findChildren<QLineEdit*>().size());
     // Texts with words, gaps and sentences, in a field that acts on no change.
     for (const char* sample : {"", "254", "ab cd", "0x01A2B3C4  ,x", "Hi there. Bye.", "end "}) {
         main->Edit4->setText(QString::fromLatin1(sample));
@@ -174,6 +181,25 @@ TEST_F(EditTextAccess, PiecesAreTheWordsGapsAndSentencesAroundTheOffset)
         EXPECT_EQ(Ask(text, c.near, c.offset, c.kind), c.expected)
             << '"' << c.text << "\" kind " << c.kind << " at " << c.offset;
     }
+}
+
+// A password is read as the bullets the screen shows, never as its text.
+TEST_F(EditTextAccess, APasswordIsNotReadOut)
+{
+    StartTool();
+    QLineEdit secret;
+    secret.setEchoMode(QLineEdit::Password);
+    secret.setText(QStringLiteral("hunter2 x"));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&secret);
+    ASSERT_TRUE(face && face->textInterface());
+    QAccessibleTextInterface* text = face->textInterface();
+    EXPECT_EQ(face->text(QAccessible::Value), secret.displayText());
+    EXPECT_TRUE(face->state().passwordEdit);
+    const int length = text->characterCount();
+    EXPECT_EQ(text->text(0, length), secret.displayText());
+    for (QAccessible::TextBoundaryType kind : kKinds)
+        for (int offset = 0; offset <= length; ++offset)
+            EXPECT_FALSE(Ask(text, Near::At, offset, kind).text.contains(QLatin1String("hunter"))) << kind;
 }
 
 } // namespace

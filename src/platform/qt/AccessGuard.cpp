@@ -78,12 +78,16 @@ QString PieceNear(const QString& text, int offset, QAccessible::TextBoundaryType
     return text.mid(*start, *end - *start);
 }
 
-// An edit as Qt's own interface presents it, with every change asked first.
+// An edit as Qt's own interface presents it, with every change of a guarded
+// edit asked first. It reads out what the edit shows: a password's bullets.
 class EditAccess : public QAccessibleWidget,
                    public QAccessibleTextInterface,
                    public QAccessibleEditableTextInterface {
   public:
-    explicit EditAccess(QLineEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
+    EditAccess(QLineEdit* edit, bool guarded)
+        : QAccessibleWidget(edit, QAccessible::EditableText), guarded_(guarded)
+    {
+    }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -99,12 +103,13 @@ class EditAccess : public QAccessibleWidget,
         state.readOnly = Edit()->isReadOnly();
         state.editable = !state.readOnly;
         state.selectableText = true;
+        state.passwordEdit = Edit()->echoMode() != QLineEdit::Normal;
         return state;
     }
 
     QString text(QAccessible::Text kind) const override
     {
-        if (kind == QAccessible::Value) return Edit()->text();
+        if (kind == QAccessible::Value) return Shown();
         return QAccessibleWidget::text(kind);
     }
 
@@ -137,26 +142,26 @@ class EditAccess : public QAccessibleWidget,
     void setSelection(int, int start, int end) override { Edit()->setSelection(start, end - start); }
     int cursorPosition() const override { return Edit()->cursorPosition(); }
     void setCursorPosition(int position) override { Edit()->setCursorPosition(position); }
-    QString text(int start, int end) const override { return Edit()->text().mid(start, end - start); }
-    int characterCount() const override { return int(Edit()->text().size()); }
+    QString text(int start, int end) const override { return Shown().mid(start, end - start); }
+    int characterCount() const override { return int(Shown().size()); }
     // Qt's own spin for ever on a word or sentence at the end of the text.
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
     {
-        return PieceNear(Edit()->text(), offset, type, -1, start, end);
+        return PieceNear(Shown(), offset, type, -1, start, end);
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
     {
-        return PieceNear(Edit()->text(), offset, type, 0, start, end);
+        return PieceNear(Shown(), offset, type, 0, start, end);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
     {
-        return PieceNear(Edit()->text(), offset, type, 1, start, end);
+        return PieceNear(Shown(), offset, type, 1, start, end);
     }
     QRect characterRect(int offset) const override
     {
         const QLineEdit* edit = Edit();
         const QFontMetrics metrics(edit->font());
-        const QString text = edit->text();
+        const QString text = Shown();
         const QRect area = edit->contentsRect().marginsRemoved(edit->textMargins());
         const QRect local(area.left() + metrics.horizontalAdvance(text.left(offset)), area.top(),
                           metrics.horizontalAdvance(text.mid(offset, 1)), area.height());
@@ -183,12 +188,19 @@ class EditAccess : public QAccessibleWidget,
 
   private:
     QLineEdit* Edit() const { return static_cast<QLineEdit*>(widget()); }
+    // A password as the screen shows it: its bullets.
+    QString Shown() const
+    {
+        return Edit()->echoMode() == QLineEdit::Normal ? Edit()->text() : Edit()->displayText();
+    }
     void Change(const QString& text)
     {
         // Qt's own would change a read-only edit too.
-        if (Edit()->isReadOnly() || Refused(Edit())) return;
+        if (Edit()->isReadOnly() || (guarded_ && Refused(Edit()))) return;
         Edit()->setText(text);
     }
+
+    const bool guarded_;
 };
 
 // A slider's value, with every change asked first.
@@ -224,9 +236,10 @@ class SliderAccess : public QAccessibleWidget, public QAccessibleValueInterface 
 QAccessibleInterface* Factory(const QString&, QObject* object)
 {
     auto* control = qobject_cast<QWidget*>(object);
-    if (!control || !gCovers || !gCovers(control)) return nullptr;
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) return new EditAccess(edit);
-    if (auto* slider = qobject_cast<QSlider*>(control)) return new SliderAccess(slider);
+    if (!control) return nullptr;
+    const bool guarded = gCovers && gCovers(control);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) return new EditAccess(edit, guarded);
+    if (auto* slider = qobject_cast<QSlider*>(control); slider && guarded) return new SliderAccess(slider);
     return nullptr;
 }
 
