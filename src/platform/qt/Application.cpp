@@ -146,7 +146,8 @@ class Application::BoxOpen {
   public:
     explicit BoxOpen(Application& app) : app_(app)
     {
-        // Its release goes to the box, or is dropped under it.
+        // A mouse press's release goes to the box, or is dropped under it; a
+        // key held now answers the box only once pressed anew.
         app_.inputGuard_->Forget();
         ++app_.boxes_;
         app_.ShowBusy();
