@@ -144,7 +144,7 @@ class EditAccess : public QAccessibleWidget,
     void setCursorPosition(int position) override { Edit()->setCursorPosition(position); }
     QString text(int start, int end) const override { return Shown().mid(start, end - start); }
     int characterCount() const override { return int(Shown().size()); }
-    // Qt's own spin for ever on a word or sentence at the end of the text.
+    // Qt's own interface spins for ever on a word or sentence at the end of the text.
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
     {
         return PieceNear(Shown(), offset, type, -1, start, end);
